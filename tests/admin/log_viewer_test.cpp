@@ -1,0 +1,67 @@
+// The log viewer: the end of the activity or e-mail log, escaped, with its size; a log that is
+// not there; the admin password.
+#include <sys/stat.h>
+
+#include <string>
+
+#include "admin/maintenance_fixture.h"
+
+namespace tvr::admin::testing {
+namespace {
+
+using tvr::testing::WriteFile;
+
+class LogViewerTest : public MaintenanceTest {
+ protected:
+  std::string ShowLog(const std::string& action, const std::string& proof) {
+    return Post("", {{"Action", action}, {"AdminPassword", proof}});
+  }
+  std::string Show(const std::string& action) { return ShowLog(action, Setting("AdminPassword")); }
+};
+
+TEST_F(LogViewerTest, ShowsTheEndOfTheLogEscapedWithItsSize) {
+  std::string log = "first line\r\n";
+  while (log.size() < 100 * 1024) log += "2025-01-10 09:00:00  In LoadTab()\r\n";
+  log += "2025-01-10 09:00:01  client <script>alert(1)</script> & co\r\n";
+  WriteFile(DataDir() + "tulvar.log", log);
+
+  const std::string page = Show("Show Log File");
+  EXPECT_TRUE(Has(page, "<b>Activity Log</b>")) << page;
+  EXPECT_TRUE(Has(page, DataDir() + "tulvar.log, " + std::to_string(log.size()) + " bytes."));
+  EXPECT_TRUE(Has(page, "Showing its last"));
+  EXPECT_TRUE(Has(page, "client &lt;script&gt;alert(1)&lt;/script&gt; &amp; co"));
+  EXPECT_FALSE(Has(page, "<script>alert"));
+  EXPECT_FALSE(Has(page, "first line"));
+  EXPECT_LT(page.size(), 80u * 1024);
+
+  // Another place and name for the activity log.
+  ::mkdir(dir_.File("logs").c_str(), 0755);
+  SetSetting("LogFileLocation", dir_.File("logs"));
+  SetSetting("LogFile", "admin.log");
+  WriteFile(dir_.File("logs/admin.log"), "elsewhere\r\n");
+  EXPECT_TRUE(Has(Show("Show Log File"), "<pre>elsewhere\r\n</pre>"));
+}
+
+TEST_F(LogViewerTest, SaysWhenALogIsNotThere) {
+  std::string page = Show("Show E-mail Log");
+  EXPECT_TRUE(Has(page, "The E-mail Log " + DataDir() + "email.log does not exist.")) << page;
+
+  WriteFile(DataDir() + "email.log", "sent order 1000 to <shop@example.com>\r\n");
+  page = Show("Show E-mail Log");
+  EXPECT_TRUE(Has(page, "sent order 1000 to &lt;shop@example.com&gt;")) << page;
+}
+
+TEST_F(LogViewerTest, ShowsNothingWithoutTheAdminPassword) {
+  WriteFile(DataDir() + "tulvar.log", "secret line\r\n");
+  for (const char* action : {"Show Log File", "Show E-mail Log"}) {
+    for (const std::string& proof : {std::string(), Encoded("acme1")}) {
+      const std::string page = ShowLog(action, proof);
+      EXPECT_TRUE(Has(page, "Enter Admin Password")) << action;
+      EXPECT_FALSE(Has(page, "secret line"));
+      EXPECT_FALSE(Has(page, "Log</b>"));
+    }
+  }
+}
+
+}  // namespace
+}  // namespace tvr::admin::testing

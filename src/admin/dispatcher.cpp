@@ -20,6 +20,7 @@
 #include "admin/passwords.h"
 #include "admin/payment_reset_page.h"
 #include "admin/request_values.h"
+#include "admin/sales_page.h"
 #include "cart/change_log.h"
 #include "cart/request_context.h"
 #include "cart/session.h"
@@ -144,6 +145,7 @@ constexpr ActionRoute kActionRoutes[] = {
     {"Show Log File", EndWith<ShowActivityLog>, ""},
     {"Show E-mail Log", EndWith<ShowEmailLog>, ""},
     {"LoadOrders", EndWith<ShowOrderBrowser>, ""},
+    {kSalesAction, EndWith<ShowSalesPage>, ""},
     {"Delete Orders Now", EndWith<DeleteOrdersNow>, ""},
 };
 

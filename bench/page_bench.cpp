@@ -348,6 +348,7 @@ std::vector<Page> Pages() {
        "Order No,Date"},
       {"item lines export", "", client + "&Action=LoadOrders&Export=Export+Item+Lines+%28CSV%29",
        "Order No,Qty"},
+      {"sales", "", client + "&Action=LoadSales", "Takings per month"},
       {"General tab after an append", "/LoadTab", client + "&TabName=General", "name=\"Addr1\"",
        true},
       {"order list after an append", "", client + "&Action=LoadOrders", "name=\"OrderNo\"", true},
@@ -552,11 +553,12 @@ int Measure(const std::string& dir, int rounds) {
     results << pages[i].name << "\t" << median << "\t" << median / floor_median << "\t" << peaks[i]
             << "\n";
   }
-  // The exports once more with their own memory limited to 8 MB: the peak above also counts
-  // the pages of the table files the engine maps, which the system may drop at any time.
+  // The exports and the sales page once more with their own memory limited to 8 MB: the peak above
+  // also counts the pages of the table files the engine maps, which the system may drop at any
+  // time.
   constexpr rlim_t kExportMemory = 8 * 1024 * 1024;
   for (const Page& page : pages) {
-    if (page.name.find("export") == std::string::npos) continue;
+    if (page.name.find("export") == std::string::npos && page.name != "sales") continue;
     const Run run = RunCgi(program, page, kExportMemory);
     const std::size_t lines =
         static_cast<std::size_t>(std::count(run.output.begin(), run.output.end(), '\n'));

@@ -30,12 +30,20 @@ void SalesTally::AddOrder(const SoldOrder& order) {
 
 void SalesTally::AddItemLine(const SoldItemLine& line) {
   if (!numbers_sorted_) {
-    std::sort(numbers_.begin(), numbers_.end());
+    // Orders are mostly read in runs of ascending numbers, which a merge sort takes as they
+    // come.
+    std::stable_sort(numbers_.begin(), numbers_.end());
     numbers_.erase(std::unique(numbers_.begin(), numbers_.end()), numbers_.end());
     numbers_.shrink_to_fit();
     numbers_sorted_ = true;
+    last_number_.reset();
   }
-  if (!std::binary_search(numbers_.begin(), numbers_.end(), Key(line.order_no))) return;
+  // The lines of one order mostly follow each other: its number is looked up once.
+  const OrderNumber number = Key(line.order_no);
+  if (!last_number_ || last_number_->first != number) {
+    last_number_ = {number, std::binary_search(numbers_.begin(), numbers_.end(), number)};
+  }
+  if (!last_number_->second) return;
   key_.assign(line.part_no);
   key_.push_back('\0');
   key_.append(line.item);

@@ -15,6 +15,7 @@
 #include <array>
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -75,6 +76,7 @@ class SalesTally {
   long new_orders_ = 0;
   std::vector<OrderNumber> numbers_;  // of the orders counted; sorted before the first line
   bool numbers_sorted_ = false;
+  std::optional<std::pair<OrderNumber, bool>> last_number_;  // the last line's, counted or not
   struct ItemTotals {
     double quantity = 0;
     std::int64_t takings_cents = 0;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -16,8 +17,13 @@ namespace tvr::admin {
 namespace {
 
 std::string_view Trimmed(std::string_view text) {
-  while (!text.empty() && (text.front() == ' ' || text.front() == '\0')) text.remove_prefix(1);
+  // Columns are mostly blank padding: the padding at the end is passed eight bytes at a time.
+  constexpr char kBlanks[8] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
+  while (text.size() >= 8 && std::memcmp(text.data() + text.size() - 8, kBlanks, 8) == 0) {
+    text.remove_suffix(8);
+  }
   while (!text.empty() && (text.back() == ' ' || text.back() == '\0')) text.remove_suffix(1);
+  while (!text.empty() && (text.front() == ' ' || text.front() == '\0')) text.remove_prefix(1);
   return text;
 }
 
@@ -92,9 +98,39 @@ std::vector<std::string> MonthPrefixes(std::string_view client_code, int first_m
 
 int MonthNumber(int year, int month) { return year * 12 + (month - 1); }
 
+namespace {
+
+// The plain form a number column holds ("12.50", "-3", "0.125"): digits with at most one point,
+// in cents rounded half away from zero; nullopt for any other form.
+std::optional<std::int64_t> PlainCents(std::string_view text) {
+  const bool negative = !text.empty() && text.front() == '-';
+  if (negative) text.remove_prefix(1);
+  std::int64_t units = 0;
+  std::size_t i = 0;
+  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+    if (i >= 15) return std::nullopt;
+    units = units * 10 + (text[i] - '0');
+  }
+  int fraction[3] = {0, 0, 0};
+  bool any_digit = i > 0;
+  if (i < text.size() && text[i] == '.') {
+    for (std::size_t k = 0; ++i < text.size(); ++k) {
+      if (text[i] < '0' || text[i] > '9') return std::nullopt;
+      if (k < 3) fraction[k] = text[i] - '0';
+      any_digit = true;
+    }
+  }
+  if (i != text.size() || !any_digit) return std::nullopt;
+  std::int64_t cents = units * 100 + fraction[0] * 10 + fraction[1] + (fraction[2] >= 5 ? 1 : 0);
+  return negative ? -cents : cents;
+}
+
+}  // namespace
+
 std::optional<std::int64_t> CentsOf(std::string_view text) {
   double number = 0;
   text = Trimmed(text);
+  if (std::optional<std::int64_t> plain = PlainCents(text)) return plain;
   if (text.empty() || !engine::ParseNumber(text, number) || !std::isfinite(number) ||
       std::fabs(number) > 9e13) {
     return std::nullopt;
@@ -155,7 +191,9 @@ void ReadSoldItemLines(engine::DBF& dbf, std::string_view client_code,
     line.item = Trimmed(Raw(item));
     double qty = 0;
     const std::string_view qty_text = Trimmed(Raw(quantity));
-    if (!qty_text.empty() && engine::ParseNumber(qty_text, qty) && std::isfinite(qty)) {
+    if (const std::optional<std::int64_t> hundredths = PlainCents(qty_text)) {
+      line.quantity = static_cast<double>(*hundredths) / 100;
+    } else if (!qty_text.empty() && engine::ParseNumber(qty_text, qty) && std::isfinite(qty)) {
       line.quantity = qty;
     }
     line.price_cents = CentsOf(Raw(price));

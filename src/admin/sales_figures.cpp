@@ -4,8 +4,19 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 
 namespace tvr::admin {
+namespace {
+
+// Adds `cents` to `sum`, holding at the largest amount either way instead of overflowing: a
+// table may hold any number of rows at the largest amount its column takes.
+void AddCents(std::int64_t& sum, std::int64_t cents) {
+  constexpr std::int64_t kMost = std::numeric_limits<std::int64_t>::max();
+  if (__builtin_add_overflow(sum, cents, &sum)) sum = cents > 0 ? kMost : -kMost;
+}
+
+}  // namespace
 
 SalesTally::SalesTally(int first_month, int last_month)
     : first_month_(first_month), last_month_(std::max(first_month - 1, last_month)) {
@@ -22,7 +33,7 @@ void SalesTally::AddOrder(const SoldOrder& order) {
   if (order.month < first_month_ || order.month > last_month_) return;
   MonthSales& month = months_[static_cast<std::size_t>(order.month - first_month_)];
   ++month.orders;
-  month.total_cents += order.total_cents.value_or(0);
+  AddCents(month.total_cents, order.total_cents.value_or(0));
   if (order.is_new) ++new_orders_;
   numbers_.push_back(Key(order.order_no));
   numbers_sorted_ = false;
@@ -51,8 +62,11 @@ void SalesTally::AddItemLine(const SoldItemLine& line) {
   if (it == items_.end()) it = items_.emplace(key_, ItemTotals{}).first;
   it->second.quantity += line.quantity;
   if (line.price_cents) {
-    it->second.takings_cents += static_cast<std::int64_t>(
-        std::llround(line.quantity * static_cast<double>(*line.price_cents)));
+    const double takings = line.quantity * static_cast<double>(*line.price_cents);
+    AddCents(it->second.takings_cents,
+             std::fabs(takings) < 9e18
+                 ? static_cast<std::int64_t>(std::llround(takings))
+                 : (takings > 0 ? 1 : -1) * std::numeric_limits<std::int64_t>::max());
   }
 }
 
@@ -63,7 +77,7 @@ SalesFigures SalesTally::Finish() const {
   figures.months.assign(first, months_.end());
   for (const MonthSales& month : figures.months) {
     figures.orders += month.orders;
-    figures.total_cents += month.total_cents;
+    AddCents(figures.total_cents, month.total_cents);
   }
   figures.new_orders = new_orders_;
 

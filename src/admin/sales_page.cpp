@@ -55,8 +55,9 @@ std::string Count(long n, std::string_view one, std::string_view many) {
 // The average of `orders` orders worth `cents` together, to the cent (half away from zero).
 std::int64_t AverageCents(std::int64_t cents, long orders) {
   if (orders <= 0) return 0;
-  const std::int64_t half = orders / 2;
-  return cents >= 0 ? (cents + half) / orders : -((-cents + half) / orders);
+  const std::int64_t whole = cents / orders, rest = cents % orders;
+  if (2 * (rest < 0 ? -rest : rest) >= orders) return whole + (cents < 0 ? -1 : 1);
+  return whole;
 }
 
 std::string PeriodText(const SalesFigures& figures) {

@@ -2,6 +2,7 @@
 // tally's months, new orders and item lists.
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <optional>
 #include <string>
 
@@ -80,6 +81,16 @@ TEST(SalesTally, MonthsFromTheFirstOrderItemsOfCountedOrdersOnlyTiesByName) {
   EXPECT_EQ(figures.top_by_takings[2].takings_cents, 0);
 
   EXPECT_TRUE(SalesTally(first, last).Finish().months.empty());
+
+  // Sums hold at the largest amount instead of overflowing.
+  SalesTally huge(first, last);
+  for (int i = 0; i < 3; ++i) {
+    huge.AddOrder({first, std::to_string(i), std::numeric_limits<std::int64_t>::max() / 2, false});
+  }
+  huge.AddItemLine({"0", "H-1", "Huge", 1e30, 100});
+  const SalesFigures held = huge.Finish();
+  EXPECT_EQ(held.total_cents, std::numeric_limits<std::int64_t>::max());
+  EXPECT_EQ(held.top_by_takings[0].takings_cents, std::numeric_limits<std::int64_t>::max());
 }
 
 }  // namespace

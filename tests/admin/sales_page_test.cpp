@@ -1,6 +1,10 @@
 // The sales page: its figures against a scan of the order tables (live orders of the client in
 // the last 24 months, their item lines), the same page without the tag files, the escaping of
 // item names in the tables and in the chart, the printable page, and the client password.
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -11,6 +15,8 @@
 #include <vector>
 
 #include "admin/maintenance_fixture.h"
+#include "admin/sales_figures.h"
+#include "admin/sales_reader.h"
 #include "cart/session.h"
 #include "engine/query_translator.h"
 
@@ -208,6 +214,64 @@ class SalesPageTest : public MaintenanceTest {
     }
   }
 
+  // The figures as the sales page counts them, in this process, as one text.
+  std::string CountedFigures() {
+    cart::DatabaseSession session;
+    session.OpenDatabases(DataDir());
+    SalesTally tally(now_ - 23, now_);
+    ReadSoldOrders(session.Database(), "ACME", now_ - 23, now_,
+                   [&](const SoldOrder& order) { tally.AddOrder(order); });
+    ReadSoldItemLines(session.Database(), "ACME",
+                      [&](const SoldItemLine& line) { tally.AddItemLine(line); });
+    const SalesFigures figures = tally.Finish();
+    std::string text;
+    for (const MonthSales& month : figures.months) {
+      text += MonthText(month.month) + "=" + std::to_string(month.orders) + "/" +
+              CentsText(month.total_cents) + " ";
+    }
+    text += "new " + std::to_string(figures.new_orders);
+    for (const auto* list : {&figures.top_by_quantity, &figures.top_by_takings}) {
+      text += " |";
+      for (const ItemSales& item : *list) {
+        text += " " + item.item + "=" + std::to_string(item.quantity) + "/" +
+                CentsText(item.takings_cents);
+      }
+    }
+    return text;
+  }
+
+  // CountedFigures in a child process of the user nobody, which may only read the files.
+  std::string CountedFiguresAsNobody() {
+    constexpr uid_t kNobody = 65534;
+    int ends[2];
+    if (::pipe(ends) != 0) return "pipe failed";
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      ::close(ends[0]);
+      std::string out;
+      if (::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) {
+        out = "setuid failed";
+      } else {
+        try {
+          out = CountedFigures();
+        } catch (const std::exception& e) {
+          out = std::string("failed: ") + e.what();
+        }
+      }
+      ssize_t ignored = ::write(ends[1], out.data(), out.size());
+      (void)ignored;
+      ::_exit(0);
+    }
+    ::close(ends[1]);
+    std::string out;
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(ends[0], buffer, sizeof buffer)) > 0;) out.append(buffer, n);
+    ::close(ends[0]);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return out;
+  }
+
   const int now_;
 };
 
@@ -250,6 +314,20 @@ TEST_F(SalesPageTest, WithoutTagFilesAndAfterAppendsThePageIsTheSame) {
   const std::string page = Sales("ACME", "acme1");
   ExpectFiguresOfAScan(page);
   EXPECT_TRUE(Has(Visible(page), " " + MonthName(now_ - 1) + " 1 1.23 1.23 ")) << page;
+}
+
+TEST_F(SalesPageTest, AProcessThatMayOnlyReadCountsTheSameWithoutTagFiles) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to hand the files to another user";
+  const std::string through_tags = CountedFigures();
+  ASSERT_TRUE(Has(through_tags, MonthName(now_) + "=2/12.50")) << through_tags;
+  RemoveTagFiles();
+  ::chmod(dir_.path().c_str(), 0755);
+  ::chmod(DataDir().c_str(), 0755);
+  for (const auto& entry : std::filesystem::directory_iterator(DataDir())) {
+    ::chmod(entry.path().c_str(), 0644);
+  }
+  EXPECT_EQ(CountedFiguresAsNobody(), through_tags);
+  EXPECT_FALSE(std::filesystem::exists(DataDir() + "orders_codedate.ndx"));  // none could be made
 }
 
 TEST_F(SalesPageTest, ValuesAreEscapedInTablesAndChartsAndThePrintablePageHasNoFrame) {

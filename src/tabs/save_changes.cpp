@@ -69,7 +69,11 @@ SaveResult SaveChanges(cart::RequestContext& ctx, std::string_view tab_name) {
   const EditorTab* tab = FindEditorTab(tab_name);
   if (tab == nullptr) return result;
   BeginReview(ctx);
-  const StoredTexts before = tab->name == "Configuration" ? StoredTexts() : ClientTextsBefore(ctx);
+  // (The Shipping and add-on tabs store rows of their own tables, whose column names the client
+  // row may share: their changes are named without values.)
+  const bool client_row =
+      tab->name != "Configuration" && tab->name != "Shipping" && tab->name != "Tulvar+";
+  const StoredTexts before = client_row ? ClientTextsBefore(ctx) : StoredTexts();
   tab->save(ctx);
   result.tab = std::string(tab->name);
   result.changed_columns = ChangedColumns(ctx.review);

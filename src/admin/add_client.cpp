@@ -46,12 +46,15 @@ void ShowCodeForm(cart::RequestContext& ctx) {
   SendLine("<table border=0 cellspacing=3 cellpadding=3>");
   SendLine("<tr><td align=center colspan=2><b>" + Wrapped("Add A Client") + "</b></td>");
   SendLine("<tr><td>" + Wrapped("Client Code") + "</td><td><input type=text name=\"" +
-           std::string(kNewClientField) + "\" size=20 maxlength=20></td>");
+           std::string(kNewClientField) +
+           "\" size=20 maxlength=20 aria-label=\"Client Code\" autofocus></td>");
   SendLine("<tr><td colspan=2>" + Wrapped("Letters A to Z, digits 0 to 9 and _") + "</td>");
   SendLine("<tr><td>" + Wrapped("Client Password") + "</td><td><input type=password name=\"" +
-           std::string(kNewPasswordField) + "\" size=15 maxlength=15></td>");
+           std::string(kNewPasswordField) +
+           "\" size=15 maxlength=15 aria-label=\"Client Password\"></td>");
   SendLine("<tr><td>" + Wrapped("Confirm Password") + "</td><td><input type=password name=\"" +
-           std::string(kConfirmPasswordField) + "\" size=15 maxlength=15></td>");
+           std::string(kConfirmPasswordField) +
+           "\" size=15 maxlength=15 aria-label=\"Confirm Password\"></td>");
   SendLine("<tr><td colspan=2 align=center><input type=submit value=\"Add Client\"></td>");
   SendLine("</table>");
   SendLine("</form></center>");
@@ -173,8 +176,12 @@ bool TryCreateClient(cart::RequestContext& ctx) {
   CreateClient(ctx, code, entered, password);
   lock.Close();
 
+  // The code is stored normalised (upper case, some characters dropped): when that differs from
+  // what was typed, the editor and the log say both.
+  const std::string typed = code == entered ? "" : " (typed " + entered + ")";
   settings::LogActivity("Added client " + code);
-  cart::LogChange(ctx, code, "client added");
+  cart::LogChange(ctx, code, "client added" + typed);
+  ctx.SavedNotice = "Added client " + code + typed + ".";
   ctx.ClientCode = code;
   ctx.ClientPassword = cart::DecodePassword(cart::EncodePassword(password));
   ctx.session.ReopenClientRecordset(code);

@@ -58,7 +58,7 @@ void ShowAdminPasswordPrompt(cart::RequestContext& ctx) {
   SendLine("<center>");
   SendLine("<form method=post action=\"" + ScriptPathAttribute(ctx) + "/SaveAdminPassword\">");
   SendLine(Wrapped("Enter Admin Password: <input type=password maxlength=15 "
-                   "name=\"AdminPassword\">") +
+                   "name=\"AdminPassword\" aria-label=\"Enter Admin Password\" autofocus>") +
            " ");
   SendLine("<input type=submit value=\" OK \">");
   if (EqualsIgnoringCase(path, "/Configuration") ||
@@ -82,12 +82,16 @@ void ShowAdminPasswordForm(cart::RequestContext& ctx) {
            Wrapped(stored ? "Change Admin Password" : "Enter New Admin Password") + "</b></td>");
   if (stored && !proved) {
     SendLine("<tr><td>" + Wrapped("Old Password") +
-             "</td><td><input type=password maxlength=15 name=\"OldPassword\">");
+             "</td><td><input type=password maxlength=15 name=\"OldPassword\" aria-label=\"Old "
+             "Password\" autofocus>");
   }
   SendLine("<tr><td>" + Wrapped("New Password") +
-           "</td><td><input type=password maxlength=15 name=\"NewPassword\">");
+           "</td><td><input type=password maxlength=15 name=\"NewPassword\" aria-label=\"New "
+           "Password\"" +
+           std::string(stored && !proved ? "" : " autofocus") + ">");
   SendLine("<tr><td>" + Wrapped("Confirm Password") +
-           "</td><td><input type=password maxlength=15 name=\"ConfirmPassword\">");
+           "</td><td><input type=password maxlength=15 name=\"ConfirmPassword\" "
+           "aria-label=\"Confirm Password\">");
   SendLine("<tr><td colspan=2 align=center><input type=submit value=\" Save Password \"></td>");
   SendLine("</table>");
   if (EqualsIgnoringCase(ctx.Action, "Configuration") ||

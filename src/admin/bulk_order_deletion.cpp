@@ -166,7 +166,8 @@ std::vector<std::string> ClientCodes(cart::RequestContext& ctx) {
 void SendChoiceFields(const std::vector<std::string>& codes, const Choice& choice,
                       std::string_view before_text) {
   SendLine("<table border=0 cellspacing=2 cellpadding=4>");
-  SendLine("<tr><td>" + Wrapped("Client") + "</td><td><select name=\"DeleteClient\">");
+  SendLine("<tr><td>" + Wrapped("Client") +
+           "</td><td><select name=\"DeleteClient\" aria-label=\"Client\">");
   SendLine("<option value=\"\">All Clients");
   for (const std::string& code : codes) {
     SendLine("<option value=\"" + EscapeHtmlAttribute(code) + "\"" +
@@ -175,15 +176,17 @@ void SendChoiceFields(const std::vector<std::string>& codes, const Choice& choic
   }
   SendLine("</select></td></tr>");
   SendLine("<tr><td>" + Wrapped("Orders") + "</td><td>" +
-           "<input type=checkbox name=\"DeleteAll\" value=\"Y\"" +
+           "<input type=checkbox name=\"DeleteAll\" aria-label=\"All dates\" value=\"Y\"" +
            (choice.all_dates ? " CHECKED" : "") + ">" + Wrapped("All dates") + "</td></tr>");
   SendLine("<tr><td>" + Wrapped("Or those dated before") +
-           "</td><td><input type=text name=\"DeleteDate\" size=10 maxlength=10 value=\"" +
+           "</td><td><input type=text name=\"DeleteDate\" size=10 maxlength=10 "
+           "aria-label=\"Or those dated before\" value=\"" +
            EscapeHtmlAttribute(before_text) + "\">" + Wrapped(" (mm/dd/yyyy)") + "</td></tr>");
   SendLine("<tr><td>" + Wrapped("Or those dated from") +
-           "</td><td><input type=text name=\"DeleteFrom\" size=10 maxlength=10 value=\"" +
+           "</td><td><input type=text name=\"DeleteFrom\" size=10 maxlength=10 "
+           "aria-label=\"Or those dated from\" value=\"" +
            EscapeHtmlAttribute(choice.from_text) + "\">" + Wrapped(" to ") +
-           "<input type=text name=\"DeleteTo\" size=10 maxlength=10 value=\"" +
+           "<input type=text name=\"DeleteTo\" size=10 maxlength=10 aria-label=\"to\" value=\"" +
            EscapeHtmlAttribute(choice.to_text) + "\">" +
            Wrapped(" (mm/dd/yyyy; leave one empty for no limit)") + "</td></tr>");
   SendLine(

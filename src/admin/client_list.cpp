@@ -21,19 +21,26 @@ namespace {
 // The most rows the list shows at once before it scrolls.
 constexpr std::size_t kListRows = 15;
 
-// The client codes in code order; rows with an empty code are marked deleted.
-std::vector<std::string> ReadClientCodes(cart::RequestContext& ctx) {
+struct ListedClient {
+  std::string code;
+  std::string name;  // the store's name (column Name), trimmed; may be empty
+};
+
+// The clients in code order; rows with an empty code are marked deleted.
+std::vector<ListedClient> ReadClients(cart::RequestContext& ctx) {
   ctx.session.OpenDatabases(ctx.AdminDir);
   engine::CBRecordset rs = ctx.session.Database().OpenRecordset("client");
   rs.Index("code");
-  std::vector<std::string> codes;
+  std::vector<ListedClient> codes;
   for (rs.MoveFirst(); !rs.Eof(); rs.MoveNext()) {
     std::string code(settings::TrimBlanks(rs.Fields("code").Value.ToText()));
     if (code.empty()) {
       rs.Delete();
       continue;
     }
-    codes.push_back(std::move(code));
+    const engine::Value& name = rs.Fields("Name").Value;
+    codes.push_back(
+        {std::move(code), name.is_null() ? "" : std::string(settings::TrimBlanks(name.ToText()))});
   }
   rs.DBClose();
   return codes;
@@ -42,7 +49,7 @@ std::vector<std::string> ReadClientCodes(cart::RequestContext& ctx) {
 }  // namespace
 
 void ShowClientList(cart::RequestContext& ctx) {
-  const std::vector<std::string> codes = ReadClientCodes(ctx);
+  const std::vector<ListedClient> codes = ReadClients(ctx);
   const bool single = !ctx.FixedClient.empty();
   ShowPageHeader(ctx);
   SendLine("<center>");
@@ -54,15 +61,18 @@ void ShowClientList(cart::RequestContext& ctx) {
     SendLine("<table border=0 cellspacing=2 cellpadding=2><tr><td>");
     if (settings::GetSetting(settings::kSectionMain, "HideList", "0") == "1") {
       SendLine(
-          Wrapped("Enter Client Code: <input type=text name=\"Client\" size=20 maxlength=20>"));
+          Wrapped("Enter Client Code: <input type=text name=\"Client\" size=20 maxlength=20 "
+                  "aria-label=\"Enter Client Code\" autofocus>"));
     } else {
       SendLine(Wrapped("<b>Client</b><br>"));
-      SendLine(codes.size() > kListRows && !single ? "<select name=\"Client\" multiple size=15>"
-                                                   : "<select name=\"Client\" multiple>");
+      SendLine(codes.size() > kListRows && !single
+                   ? "<select name=\"Client\" multiple size=15 aria-label=\"Client\">"
+                   : "<select name=\"Client\" multiple aria-label=\"Client\">");
       bool first = true;
-      for (const std::string& code : codes) {
+      for (const auto& [code, name] : codes) {
+        // The code (the value the form sends), and the store's name beside it.
         const std::string value = gateway::EscapeHtmlAttribute(code);
-        const std::string text = gateway::EscapeHtmlText(code);
+        const std::string text = gateway::EscapeHtmlText(name.empty() ? code : code + " - " + name);
         if (single) {
           if (platform::EqualsIgnoringCase(code, ctx.FixedClient)) {
             SendLine("<option value=\"" + value + "\" SELECTED>" + text);

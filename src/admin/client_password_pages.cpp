@@ -53,9 +53,13 @@ void ShowClientPasswordPrompt(cart::RequestContext& ctx) {
              "Please enter a password to use<br>");
     SendLine("to access this client");
     SendLine("<tr><td>" + Wrapped("Password") + "</td>");
-    SendLine("<td><input type=password name=\"Password1\" size=15 maxlength=15>");
+    SendLine(
+        "<td><input type=password name=\"Password1\" size=15 maxlength=15 aria-label=\"Password\" "
+        "autofocus>");
     SendLine("<tr><td>" + Wrapped("Confirm Password") + "</td>");
-    SendLine("<td><input type=password name=\"Password2\" size=15 maxlength=15>");
+    SendLine(
+        "<td><input type=password name=\"Password2\" size=15 maxlength=15 aria-label=\"Confirm "
+        "Password\">");
     // The first password of a client is the administrator's to give.
     if (AdminPasswordProved(ctx)) {
       SendLine(HiddenAdminPasswordField(StoredAdminPassword()));
@@ -65,7 +69,9 @@ void ShowClientPasswordPrompt(cart::RequestContext& ctx) {
                        "one.") +
                "</td>");
       SendLine("<tr><td>" + Wrapped("Admin Password") + "</td>");
-      SendLine("<td><input type=password name=\"AdminPassword\" size=15 maxlength=15>");
+      SendLine(
+          "<td><input type=password name=\"AdminPassword\" size=15 maxlength=15 aria-label=\"Admin "
+          "Password\">");
       SendLine("<input type=hidden name=\"AdminPasswordNotEncrypted\" value=\"Y\">");
     }
     SendLine(
@@ -75,7 +81,9 @@ void ShowClientPasswordPrompt(cart::RequestContext& ctx) {
   } else {
     SendLine("<center><table border=0 cellspacing=2 cellpadding=2>");
     SendLine("<tr><td>" + Wrapped("Enter Client Password") + "</td>");
-    SendLine("<td><input type=password name=\"ClientPassword\" size=15 maxlength=15></td>");
+    SendLine(
+        "<td><input type=password name=\"ClientPassword\" size=15 maxlength=15 aria-label=\"Enter "
+        "Client Password\" autofocus></td>");
     SendLine("<td align=center colspan=2><input type=submit value=\" OK \">");
     SendLine("</table></center>");
     SendLine("<input type=hidden name=\"ClientPasswordNotEncrypted\" value=\"Y\">");
@@ -97,9 +105,11 @@ void ShowClientPasswordForm(cart::RequestContext& ctx) {
   SendLine("<table border=0 cellspacing=3 cellpadding=3>");
   SendLine("<tr><td align=center colspan=2><b>" + Wrapped("Change Client Password") + "</b></td>");
   SendLine("<tr><td>" + Wrapped("New Password") +
-           "</td><td><input type=password maxlength=15 name=\"NewPassword\">");
+           "</td><td><input type=password maxlength=15 name=\"NewPassword\" aria-label=\"New "
+           "Password\" autofocus>");
   SendLine("<tr><td>" + Wrapped("Confirm Password") +
-           "</td><td><input type=password maxlength=15 name=\"ConfirmPassword\">");
+           "</td><td><input type=password maxlength=15 name=\"ConfirmPassword\" "
+           "aria-label=\"Confirm Password\">");
   SendLine("<tr><td colspan=2 align=center><input type=submit value=\" Save Password \"></td>");
   SendLine("</table>");
   SendLine("</form></center>");

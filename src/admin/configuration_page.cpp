@@ -10,6 +10,7 @@
 #include "gateway/html_escape.h"
 #include "gateway/output.h"
 #include "tabs/configuration_tab.h"
+#include "tabs/widgets.h"
 
 namespace tvr::admin {
 
@@ -27,11 +28,13 @@ std::string FieldFor(const tabs::ConfigurationKey& key) {
   const std::string value = tabs::ConfigurationValue(key);
   const std::string name(key.key);
   if (key.check_box) {
-    return "<input type=checkbox name=\"" + name + "\" value=\"1\"" +
-           (value == "1" ? " CHECKED" : "") + ">";
+    return tabs::NamedBy("<input type=checkbox name=\"" + name + "\" value=\"1\"" +
+                             (value == "1" ? " CHECKED" : "") + ">",
+                         key.caption);
   }
-  return "<input type=text name=\"" + name + "\" size=40 value=\"" +
-         gateway::EscapeHtmlAttribute(value) + "\">";
+  return tabs::NamedBy("<input type=text name=\"" + name + "\" size=40 value=\"" +
+                           gateway::EscapeHtmlAttribute(value) + "\">",
+                       key.caption);
 }
 
 }  // namespace

@@ -41,7 +41,8 @@ void ShowConfirmation(cart::RequestContext& ctx, bool proved) {
     SendLine(HiddenAdminPasswordField(StoredAdminPassword()));
   } else {
     SendLine("<tr><td>" + Wrapped("Admin Password") +
-             "</td><td><input type=password maxlength=15 name=\"AdminPassword\"></td>");
+             "</td><td><input type=password maxlength=15 name=\"AdminPassword\" aria-label=\"Admin "
+             "Password\" autofocus></td>");
     SendLine(HiddenField("AdminPasswordNotEncrypted", "Y"));
   }
   SendLine(

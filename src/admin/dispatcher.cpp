@@ -109,7 +109,7 @@ void ShowEditor(Ctx& ctx) { LoadTab(ctx, ctx.TabName); }
 // body (the header alone, so the web server sees a complete answer rather than a failed
 // program).
 void WriteNothing(Ctx&) {
-  SendLine("Content-type: text/html");
+  SendLine(gateway::kHtmlContentType);
   SendLine("");
 }
 

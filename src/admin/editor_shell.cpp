@@ -85,7 +85,13 @@ void ShowTabBar(cart::RequestContext& ctx, const std::string& tab_name) {
   SendLine(HiddenField("SaveTab", tab_name));
   SendLine(HiddenField("Client", ctx.ClientCode));
   SendLine(EncodedClientPassword(ctx));
-  SendLine("<table border=1 cellspacing=2 cellpadding=6><tr><td valign=top align=center>");
+  // Enter in a field presses the form's first submit button: this one, the tab's Save, not the
+  // first tab button. It is not shown; the visible Save button is below the fields.
+  SendLine("<input type=submit name=\"Action\" value=\"Save " + EscapeHtmlAttribute(tab_name) +
+           " Tab\" OnClick=\"SaveInfo()\" hidden tabindex=-1>");
+  SendLine(
+      "<table border=1 cellspacing=2 cellpadding=6><tr><td class=tabbar valign=top "
+      "align=center>");
   std::string bar;
   for (std::size_t i = 0; i < count; ++i) {
     const tabs::EditorTab& tab = tabs::BarTabs()[i];
@@ -99,7 +105,7 @@ void ShowTabBar(cart::RequestContext& ctx, const std::string& tab_name) {
              "\" OnClick=\"SaveInfo()\"><br>";
     }
   }
-  bar += "</td><td valign=top bgcolor=#ffffff>";
+  bar += "</td><td class=tabfields valign=top bgcolor=#ffffff>";
   SendLine(bar);
 }
 
@@ -107,7 +113,7 @@ void ShowTabActions(cart::RequestContext& ctx, const std::string& tab_name) {
   const bool single_client = !ctx.FixedClient.empty();
   SendLine("</td>");
   SendLine("</table><p>");
-  SendLine("<table border=0 cellspacing=2 cellpadding=2><tr>");
+  SendLine("<table class=actions border=0 cellspacing=2 cellpadding=2><tr>");
   if (!single_client) {
     SendLine("<td><input type=submit name=\"Action\" value=\"Configuration\"></td>");
   }

@@ -1,6 +1,8 @@
 // The log viewer (Actions "Show Log File" and "Show E-mail Log"; admin password): the end of the
-// activity log or of the e-mail log, with the file's name and size, the newest line first. Form
-// field "LogClient" (activity log only) keeps the change lines of that client alone.
+// activity log or of the e-mail log, with the file's name and size, the newest line first.
+// The activity log opens on its change lines (what was changed, by whom); form field "LogLines"
+// = "All" shows every line of it, and form field "LogClient" keeps the change lines of that
+// client alone.
 //
 // The e-mail log is written by the cart programs that send the order mails (while setting
 // "LogEmail" is on): file kEmailLogFile in the directory of the logs.
@@ -36,15 +38,18 @@ constexpr std::string_view kEmailLogFile = "email.log";
 // The most of a log the page shows: its last 64 KiB, from the first whole line on.
 constexpr std::uint64_t kShownBytes = 64 * 1024;
 
-// The lines of `text` (each with its line end) newest first; with `client` not empty, only the
-// change lines of that client (letter case ignored).
-std::string NewestFirst(std::string_view text, std::string_view client) {
+enum class Lines { kAll, kChanges };
+
+// The lines of `text` (each with its line end) newest first: every line, or the change lines;
+// with `client` not empty, only the change lines of that client (letter case ignored).
+std::string NewestFirst(std::string_view text, Lines shown, std::string_view client) {
   std::vector<std::string_view> lines;
   while (!text.empty()) {
     const std::size_t end = text.find('\n');
     const std::size_t length = end == std::string_view::npos ? text.size() : end + 1;
     std::string_view line = text.substr(0, length);
     text.remove_prefix(length);
+    if (shown == Lines::kChanges && !settings::IsChangeEntry(line)) continue;
     if (!client.empty() &&
         !platform::EqualsIgnoringCase(settings::ChangeEntryClient(line), client)) {
       continue;
@@ -120,12 +125,26 @@ void ShowLogFile(cart::RequestContext& ctx, LogKind kind) {
     if (size == 0) about += " The log is empty.";
     SendLine("<p><center>" + Wrapped(about) + "</center>");
     const std::string client(settings::TrimBlanks(ctx.FormField("LogClient")));
+    const Lines shown = activity && client.empty() &&
+                                !platform::EqualsIgnoringCase(ctx.FormField("LogLines"), "All")
+                            ? Lines::kChanges
+                            : Lines::kAll;
     if (activity) {
       SendLine("<center>" + AdminFormStart(ctx) + HiddenField("Action", "Show Log File") +
                Wrapped("Changes of one client: ") +
-               "<input type=text name=\"LogClient\" size=20 value=\"" +
+               "<input type=text name=\"LogClient\" size=20 aria-label=\"Changes of one "
+               "client\" value=\"" +
                gateway::EscapeHtmlAttribute(client) +
                "\"> <input type=submit value=\"Show Client's Changes\"></form></center>");
+      // The other view of the whole log: every line, or the change lines alone.
+      const bool all = shown == Lines::kAll && client.empty();
+      SendLine("<p><center>" + AdminFormStart(ctx) + HiddenField("Action", "Show Log File") +
+               HiddenField("LogLines", all ? "Changes" : "All") +
+               Wrapped(all              ? "Every line of the log, newest first. "
+                       : client.empty() ? "The change lines of the log, newest first. "
+                                        : "") +
+               "<input type=submit value=\"" +
+               (all ? "Show Change Lines Only" : "Show Every Line") + "\"></form></center>");
       if (!client.empty()) {
         SendLine("<p><center>" +
                  Wrapped("The changes of client " + EscapeHtmlText(client) +
@@ -133,7 +152,7 @@ void ShowLogFile(cart::RequestContext& ctx, LogKind kind) {
                  "</center>");
       }
     }
-    text = NewestFirst(text, activity ? client : std::string());
+    text = NewestFirst(text, shown, activity ? client : std::string());
     if (!text.empty()) SendLine("<pre>" + EscapeHtmlText(text) + "</pre>");
   }
   SendLine("<center>");

@@ -247,7 +247,7 @@ void SendWayBack(cart::RequestContext& ctx, bool to_list) {
 void SendSearchAndExport(cart::RequestContext& ctx, std::string_view find, bool any_listed) {
   SendLine("<p><table border=0 cellspacing=2 cellpadding=2><tr>");
   SendLine("<td>" + ClientFormStart(ctx, {}, "LoadOrders") +
-           "<input type=text name=\"Find\" size=30 maxlength=" +
+           "<input type=text name=\"Find\" aria-label=\"Search Orders\" size=30 maxlength=" +
            std::to_string(cart::kLongestOrderSearch) + " value=\"" +
            gateway::EscapeHtmlAttribute(find) +
            "\"> <input type=submit value=\"Search Orders\"></form></td>");

@@ -51,6 +51,24 @@ constexpr std::string_view kScriptHelpers[] = {
     "",
 };
 
+// The style block of every page. The red of the notices is darkened so that it reads on white.
+// On a narrow screen (a phone) the editor's tab bar goes above the fields with its buttons side
+// by side, and no table, field or log line is wider than the screen.
+constexpr std::string_view kPageStyle =
+    "<style>"
+    "font[color=\"#ff0000\" i]{color:#c00000}"
+    "@media (max-width:600px){"
+    "body{margin:4px}"
+    "table{max-width:100%}"
+    "td.tabbar,td.tabfields{display:block}"
+    "td.tabbar br{display:none}"
+    "td.tabbar input{margin:2px}"
+    "table.actions td{display:inline-block}"
+    "input[type=text],input[type=password],textarea,select{max-width:55vw;box-sizing:border-box}"
+    "pre{white-space:pre-wrap;overflow-wrap:anywhere}"
+    "}"
+    "</style>";
+
 bool IsConfigurationAction(const cart::RequestContext& ctx) {
   return platform::EqualsIgnoringCase(ctx.Action, "Configuration");
 }
@@ -79,10 +97,12 @@ void ShowPageHeader(cart::RequestContext& ctx) {
   }
   std::string background = settings::GetSetting(settings::kSectionMain, "WebAdminBackground");
 
-  SendLine("Content-type: text/html");
+  SendLine(gateway::kHtmlContentType);
   SendLine("");
-  SendLine("<html><head><title>" + title + " Web Admin</title>");
+  SendLine("<html lang=\"en\"><head>" + std::string(gateway::kHtmlHeadMeta) + "<title>" + title +
+           " Web Admin</title>");
   ShowPageScript(ctx);
+  SendLine(kPageStyle);
   SendLine("</head><body background=\"" + gateway::EscapeHtmlAttribute(background) + "\">");
   if (IsConfigurationAction(ctx)) {
     SendLine(

@@ -19,8 +19,8 @@ namespace tvr::admin {
 // The file the title area comes from, in the system directory.
 inline constexpr std::string_view kHeaderTemplateFile = "ConfigurationHeader.html";
 
-// "Content-type: text/html", the head with the title and ShowPageScript, the body tag and the
-// title area, then "<hr width=75%>".
+// gateway::kHtmlContentType, the head (language, character set, viewport, title, ShowPageScript
+// and the style block), the body tag and the title area, then "<hr width=75%>".
 void ShowPageHeader(cart::RequestContext& ctx);
 // The closing rule, the vendor block unless setting "HideCopyright" is "Y" or "1", the end tags.
 void ShowPageFooter(cart::RequestContext& ctx);

@@ -98,7 +98,8 @@ void ShowSetupPage(cart::RequestContext& ctx, std::string_view notice) {
       SendLine("<tr><td>" + Wrapped(EscapeHtmlText(client.code)) + "</td><td>" +
                Wrapped(EscapeHtmlText(client.name)) + "&nbsp;</td><td align=center>" +
                HiddenField("Listed", client.code) +
-               "<input type=checkbox name=\"Active\" value=\"" + EscapeHtmlAttribute(client.code) +
+               "<input type=checkbox name=\"Active\" aria-label=\"Active " +
+               EscapeHtmlAttribute(client.code) + "\" value=\"" + EscapeHtmlAttribute(client.code) +
                "\"" + (active.count(client.code) ? " CHECKED" : "") + "></td></tr>");
     }
     SendLine("</table><p><input type=submit name=\"Action\" value=\"Save Tulvar+ Setup\">");

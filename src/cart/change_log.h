@@ -10,7 +10,8 @@
 //   "configuration keys changed: " + the key names, ", " between them
 //   "tables reindexed", "cart clean-up: " + what it removed
 //   "add-ons switched on", "add-ons switched off" (the add-on assignment page, per client)
-//   "<tab> tab saved: " + the names of the columns that changed (TabSavedChange)
+//   "<tab> tab saved: " + the columns that changed, each with its old and new text when known
+//   (TabSavedChange, ColumnChange)
 #ifndef TVR_CART_CHANGE_LOG_H_
 #define TVR_CART_CHANGE_LOG_H_
 
@@ -31,8 +32,14 @@ std::string NameList(const std::vector<std::string>& names);
 
 // What a tab save writes: "<tab> tab saved: " + the changed columns. The tab saving calls
 // LogChange(ctx, client, TabSavedChange(tab, columns)) once it has stored the row, with the columns
-// whose values it changed; nothing when it changed none.
+// whose values it changed (each as ColumnChange gives it); nothing when it changed none.
 std::string TabSavedChange(std::string_view tab_name, const std::vector<std::string>& columns);
+
+// One changed column for TabSavedChange: `column "old" -> "new"`, each text cut to its first
+// kChangeTextLength characters + "..." when longer. A column whose name holds "password" (letter
+// case ignored) is named alone: its values never reach the log.
+std::string ColumnChange(std::string_view column, std::string_view before, std::string_view after);
+inline constexpr std::size_t kChangeTextLength = 40;
 
 }  // namespace tvr::cart
 

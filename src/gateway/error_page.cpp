@@ -133,9 +133,9 @@ void ShowErrorPage(const RequestState& state, int number, std::string_view descr
 void ErrorCheckPage(const RequestState& state) {
   const std::string error = state.FormField("Error");
   const std::string description = state.FormField("ErrorDesc");
-  SendLine("Content-type: text/html");
+  SendLine(kHtmlContentType);
   SendLine("");
-  SendLine("<html><head><title>" + Str(kProductTitle) +
+  SendLine("<html lang=\"en\"><head>" + Str(kHtmlHeadMeta) + "<title>" + Str(kProductTitle) +
            " Error Check</title></head><body bgcolor=#ffffff>");
   SendLine("<font face=Arial,Helvetica size=-1>");
   SendLine("<b>Tulvar Error: " + EscapeHtmlText(description) + "</b><p>");

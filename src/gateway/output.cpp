@@ -16,8 +16,9 @@ void SendLine(std::string_view text) {
 }
 
 void SendPlainHeader(std::string_view title) {
-  SendLine("Content-type: text/html\r\n");
-  SendLine("<HTML><HEAD><TITLE>" + std::string(title) + "</TITLE></HEAD>");
+  SendLine(std::string(kHtmlContentType) + "\r\n");
+  SendLine("<HTML lang=\"en\"><HEAD>" + std::string(kHtmlHeadMeta) + "<TITLE>" +
+           std::string(title) + "</TITLE></HEAD>");
   SendLine("<BODY>");
 }
 

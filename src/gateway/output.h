@@ -9,14 +9,23 @@
 
 namespace tvr::gateway {
 
+// The header line of every page: the pages are Windows-1252 text, and say so.
+inline constexpr std::string_view kHtmlContentType =
+    "Content-type: text/html; charset=windows-1252";
+// The first lines of every page's head: the character set once more (for a page kept as a file)
+// and the viewport, so that a phone lays the page out at its own width.
+inline constexpr std::string_view kHtmlHeadMeta =
+    "<meta charset=\"windows-1252\">"
+    "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">";
+
 // Writes `text` followed by CR LF to standard output (the system's WriteStdout, which may
 // gather the page and send it in one piece). A failed write is ignored.
 void SendLine(std::string_view text);
 
 // The plain page frame, for pages that cannot rely on the common frame: the header
-// "Content-type: text/html" and the empty line that ends it, then
-// "<HTML><HEAD><TITLE>" + title + "</TITLE></HEAD>" and "<BODY>". `title` is markup: the
-// caller escapes anything in it that is not the program's own text.
+// kHtmlContentType and the empty line that ends it, then
+// "<HTML lang=\"en\"><HEAD>" + kHtmlHeadMeta + "<TITLE>" + title + "</TITLE></HEAD>" and "<BODY>".
+// `title` is markup: the caller escapes anything in it that is not the program's own text.
 void SendPlainHeader(std::string_view title);
 // "</BODY></HTML>".
 void SendPlainFooter();

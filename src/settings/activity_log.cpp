@@ -140,6 +140,11 @@ std::string ChangeEntry(std::string_view remote_address, std::string_view client
          (client.empty() ? "-" : client) + std::string(kChangeSeparator) + ChangePart(what);
 }
 
+bool IsChangeEntry(std::string_view log_line) {
+  // "YYYY-MM-DD HH:MM:SS  " comes first.
+  return log_line.size() > 21 && log_line.substr(21).starts_with(kChangeMark);
+}
+
 std::string ChangeEntryClient(std::string_view log_line) {
   // "YYYY-MM-DD HH:MM:SS  " comes first.
   const std::size_t mark = log_line.find(kChangeMark);

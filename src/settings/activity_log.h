@@ -48,6 +48,8 @@ void LogActivity(std::string_view line);
 // so that the parts can be told apart again.
 std::string ChangeEntry(std::string_view remote_address, std::string_view client_code,
                         std::string_view what);
+// True for a change line of the log as written (time stamp first).
+bool IsChangeEntry(std::string_view log_line);
 // The client code of a change line of the log as written (time stamp first); "" for any other
 // line and for a change of the whole system.
 std::string ChangeEntryClient(std::string_view log_line);

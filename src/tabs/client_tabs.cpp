@@ -27,8 +27,9 @@ std::string Radios(cart::EditorReview& review, engine::CBRecordset& rs, const Ta
   std::string value = stored.Value.is_null() ? "" : stored.Value.ToText();
   std::string cell;
   for (const Choice& choice : field.choices) {
-    cell += "<input type=radio name=\"" + std::string(field.column) + "\" value=\"" +
-            std::string(choice.value) + "\" " + CheckedIf(value, choice.value) + ">" +
+    cell += NamedBy("<input type=radio name=\"" + std::string(field.column) + "\" value=\"" +
+                        std::string(choice.value) + "\" " + CheckedIf(value, choice.value) + ">",
+                    std::string(field.label) + ": " + std::string(choice.label)) +
             Wrapped(choice.label) + "<br>";
   }
   return cell;
@@ -75,12 +76,14 @@ void ShowFieldRows(cart::EditorReview& review, engine::CBRecordset& rs,
       case Place::kRow:
         flush();
         row = "<tr><td>" + Wrapped(f.label) + "</td>" + std::string(widget_cell) +
-              FieldWidget(review, rs, f.column, f.size, f.cols);
+              NamedBy(FieldWidget(review, rs, f.column, f.size, f.cols), f.label);
         break;
       case Place::kInCell:
         row += " ";
         if (!f.label.empty()) row += Wrapped(f.label) + " ";
-        row += FieldWidget(review, rs, f.column, f.size, f.cols);
+        // A field without a caption of its own (State and Zip beside City) is named by its column.
+        row += NamedBy(FieldWidget(review, rs, f.column, f.size, f.cols),
+                       f.label.empty() ? f.column : f.label);
         break;
       case Place::kCheckRow:
         flush();
@@ -132,7 +135,8 @@ void ShowTulvarTab(cart::RequestContext& ctx) {
            "</td>");
   for (const TabField* f : {&domain, &directory}) {
     SendLine("  <tr><td>" + Wrapped(f->label) + "</td>");
-    SendLine("  <tr><td>" + FieldWidget(ctx.review, rs, f->column, f->size) + "</td>");
+    SendLine("  <tr><td>" + NamedBy(FieldWidget(ctx.review, rs, f->column, f->size), f->label) +
+             "</td>");
   }
   SendLine("  <tr><td>&nbsp;<p>&nbsp;<p></td>");
   SendLine("  </table>");

@@ -6,6 +6,7 @@
 #include "gateway/html_escape.h"
 #include "gateway/output.h"
 #include "platform/code_page.h"
+#include "settings/text.h"
 #include "tabs/client_tabs.h"
 #include "tabs/drawn_values.h"
 #include "tabs/payment_setup.h"
@@ -27,18 +28,29 @@ constexpr std::array<std::string_view, 6> kCardChecks{"(None)",   "Mastercard", 
 
 std::string Label(std::string_view text) { return "<tr><td>" + Wrapped(text) + "</td><td>"; }
 
+// A row of an editor: the caption, then the widget named by it.
+std::string Row(std::string_view caption, std::string widget) {
+  return Label(caption) + NamedBy(std::move(widget), caption) + "</td>";
+}
+
 std::string TextBox(std::string_view name, std::string_view size, std::string_view value) {
   return "<input type=text size=" + std::string(size) + " name=\"" + std::string(name) +
          "\" value=\"" + EscapeHtmlAttribute(value) + "\">";
 }
 
-std::string YesNo(std::string_view name, std::string_view value) {
+std::string YesNo(std::string_view caption, std::string_view name, std::string_view value) {
   std::string html;
   for (std::string_view choice : {"Yes", "No"}) {
-    html += "<input type=radio name=\"" + std::string(name) + "\" value=\"" + std::string(choice) +
-            "\" " + CheckedIf(value, choice) + ">" + Wrapped(choice) + " ";
+    html += NamedBy("<input type=radio name=\"" + std::string(name) + "\" value=\"" +
+                        std::string(choice) + "\" " + CheckedIf(value, choice) + ">",
+                    std::string(settings::TrimBlanks(caption)) + ": " + std::string(choice)) +
+            Wrapped(choice) + " ";
   }
   return html;
+}
+
+std::string YesNoRow(std::string_view caption, std::string_view name, std::string_view value) {
+  return Label(caption) + YesNo(caption, name, value) + "</td>";
 }
 
 // A list whose options are texts; `value` selects its option, an empty value the first one.
@@ -79,14 +91,14 @@ void ShowAllEditor(const PaymentGroup& group, std::string_view definition) {
   const auto d = SplitDefinition(definition, group.parts);
   const std::string p = std::string(group.editor_prefix) + "All_";
   SendLine("<table border=0 cellspacing=1 cellpadding=1>");
-  SendLine(Label("Use All") + YesNo(p + "Show", d[1]) + "</td>");
-  SendLine(Label("Font Size") + TextBox(p + "FontSize", "20", d[6]) + "</td>");
-  SendLine(Label("Font Face") + TextBox(p + "FontFace", "20", d[7]) + "</td>");
-  SendLine(Label("Font Color") + TextBox(p + "FontColor", "20", d[8]) + "</td>");
-  SendLine(Label("Bold") + YesNo(p + "Bold", d[9]) + "</td>");
-  SendLine(Label("Italic") + YesNo(p + "Italic", d[10]) + "</td>");
-  SendLine(Label(group.title_label) + TextBox(p + "Text", "20", d[4]) + "</td>");
-  SendLine(Label("Info Not Given") + TextBox(p + "Default", "20", d[11]) + "</td>");
+  SendLine(YesNoRow("Use All", p + "Show", d[1]));
+  SendLine(Row("Font Size", TextBox(p + "FontSize", "20", d[6])));
+  SendLine(Row("Font Face", TextBox(p + "FontFace", "20", d[7])));
+  SendLine(Row("Font Color", TextBox(p + "FontColor", "20", d[8])));
+  SendLine(YesNoRow("Bold", p + "Bold", d[9]));
+  SendLine(YesNoRow("Italic", p + "Italic", d[10]));
+  SendLine(Row(group.title_label, TextBox(p + "Text", "20", d[4])));
+  SendLine(Row("Info Not Given", TextBox(p + "Default", "20", d[11])));
   SendLine("</table>");
 }
 
@@ -96,19 +108,18 @@ void ShowGroupSettings(cart::RequestContext& ctx, const PaymentGroup& group) {
     auto box = [&](std::string_view column, std::string_view label) {
       const bool on = !client.Eof() && client.Fields(column).Value.ToBoolean();
       NoteDrawn(ctx.review, column, on ? "Y" : "");
-      return "<input type=checkbox name=\"" + std::string(column) + "\" value=\"Yes\"" +
-             (on ? " CHECKED" : "") + ">" + Wrapped(label);
+      return NamedBy("<input type=checkbox name=\"" + std::string(column) + "\" value=\"Yes\"" +
+                         (on ? " CHECKED" : "") + ">",
+                     label) +
+             Wrapped(label);
     };
     SendLine(box("SeperShip", "Use Separate Shipping Address ") + "<br>");
     SendLine(box("SHIP2COL", "Show two columns on billing/shipping table ") + "<br>");
   } else if (group.column_prefix.empty()) {
     SendLine("<table border=0 cellspacing=1 cellpadding=1>");
-    SendLine(Label("Info Not Given Text") + FieldWidget(ctx.review, client, "NoInfoTxt", "20") +
-             "</td>");
-    SendLine(Label("Payment Method Text") + FieldWidget(ctx.review, client, "PayMethTxt", "20") +
-             "</td>");
-    SendLine(Label("CC Invalid Text") + FieldWidget(ctx.review, client, "CCInvalid", "20") +
-             "</td>");
+    SendLine(Row("Info Not Given Text", FieldWidget(ctx.review, client, "NoInfoTxt", "20")));
+    SendLine(Row("Payment Method Text", FieldWidget(ctx.review, client, "PayMethTxt", "20")));
+    SendLine(Row("CC Invalid Text", FieldWidget(ctx.review, client, "CCInvalid", "20")));
     SendLine("</table>");
   }
 }
@@ -120,21 +131,21 @@ void ShowItemEditor(const PaymentGroup& group, const PaymentItem& item,
   SendLine("<input type=hidden name=\"" + std::string(group.current_field) + "\" value=\"" +
            std::string(item.list_text) + "\">");
   SendLine("<table border=0 cellspacing=1 cellpadding=1>");
-  SendLine(Label("Show") + YesNo(p + "Show", d[1]) + "</td>");
-  SendLine(Label("Required") + YesNo(p + "Required", d[2]) + "</td>");
-  SendLine(Label("Order") + TextBox(p + "Order", "3", d[3]) + "</td>");
-  SendLine(Label("Text") + TextBox(p + "Text", "30", d[4]) + "</td>");
-  SendLine(Label(" Width ") + TextBox(p + "Width", "3", d[5]) + "</td>");
-  SendLine(Label("Font Size") + TextBox(p + "FontSize", "5", d[6]) + "</td>");
-  SendLine(Label("Font Face") + TextBox(p + "FontFace", "15", d[7]) + "</td>");
-  SendLine(Label("Font Color") + TextBox(p + "FontColor", "15", d[8]) + "</td>");
-  SendLine(Label("Bold") + YesNo(p + "Bold", d[9]) + "</td>");
-  SendLine(Label("Italic") + YesNo(p + "Italic", d[10]) + "</td>");
-  SendLine(Label("Default") + TextBox(p + "Default", "30", d[11]) + "</td>");
-  SendLine(Label("Type") + List(p + "Type", kItemTypes, d[12]) + "</td>");
+  SendLine(YesNoRow("Show", p + "Show", d[1]));
+  SendLine(YesNoRow("Required", p + "Required", d[2]));
+  SendLine(Row("Order", TextBox(p + "Order", "3", d[3])));
+  SendLine(Row("Text", TextBox(p + "Text", "30", d[4])));
+  SendLine(Row(" Width ", TextBox(p + "Width", "3", d[5])));
+  SendLine(Row("Font Size", TextBox(p + "FontSize", "5", d[6])));
+  SendLine(Row("Font Face", TextBox(p + "FontFace", "15", d[7])));
+  SendLine(Row("Font Color", TextBox(p + "FontColor", "15", d[8])));
+  SendLine(YesNoRow("Bold", p + "Bold", d[9]));
+  SendLine(YesNoRow("Italic", p + "Italic", d[10]));
+  SendLine(Row("Default", TextBox(p + "Default", "30", d[11])));
+  SendLine(Row("Type", List(p + "Type", kItemTypes, d[12])));
   if (group.parts == 15) {
-    SendLine(Label("Pay Method") + YesNo(p + "PaymentMethod", d[13]) + "</td>");
-    SendLine(Label("CC Validation") + List(p + "CCValidation", kCardChecks, d[14]) + "</td>");
+    SendLine(YesNoRow("Pay Method", p + "PaymentMethod", d[13]));
+    SendLine(Row("CC Validation", List(p + "CCValidation", kCardChecks, d[14])));
   }
   SendLine("</table>");
 }
@@ -190,7 +201,8 @@ void ShowPaymentTab(cart::RequestContext& ctx) {
   ShowAllEditor(*group, payment.Text(group->AllColumn()));
   ShowGroupSettings(ctx, *group);
   std::string list = "<select name=\"" + std::string(group->list_field) +
-                     "\" multiple size=10 OnChange=\"" + std::string(group->load_function) + "\">";
+                     "\" multiple size=10 aria-label=\"" + std::string(group->tab_name) +
+                     "\" OnChange=\"" + std::string(group->load_function) + "\">";
   SendLine(list);
   for (const PaymentItem& it : group->items) {
     SendLine("<option " + std::string(&it == item ? "SELECTED " : "") + "value=\"" +

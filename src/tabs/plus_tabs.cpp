@@ -131,13 +131,15 @@ void ShowPlusSubTab(cart::RequestContext& ctx, std::string_view sub_tab) {
         "CyberCash\"></td>");
   } else if (fields.data() == kExternalCgi.data()) {
     SendLine("<tr><td>" + Wrapped("Add Parameter") + "</td><td>" + Wrapped("Name") +
-             " <input type=text size=15 name=\"ParamName\"> " + Wrapped("Value") +
-             " <input type=text size=15 name=\"ParamValue1\"> " + Wrapped("or") +
-             " <select name=\"ParamValue2\">" + VariableOptions() +
+             " <input type=text size=15 name=\"ParamName\" aria-label=\"Parameter Name\"> " +
+             Wrapped("Value") +
+             " <input type=text size=15 name=\"ParamValue1\" aria-label=\"Parameter Value\"> " +
+             Wrapped("or") + " <select name=\"ParamValue2\" aria-label=\"Parameter Value\">" +
+             VariableOptions() +
              "</select> <input type=button value=\"Add\" OnClick=\"AddParam()\"></td>");
   } else if (fields.data() == kExternalProgram.data()) {
-    SendLine("<tr><td>" + Wrapped("Order Values") + "</td><td><select name=\"List\">" +
-             VariableOptions() +
+    SendLine("<tr><td>" + Wrapped("Order Values") +
+             "</td><td><select name=\"List\" aria-label=\"Order Values\">" + VariableOptions() +
              "</select> <input type=button value=\"Append To Command Line\" "
              "OnClick=\"AppendToCommand()\"></td>");
   }

@@ -13,6 +13,37 @@ namespace {
 
 bool Is(std::string_view a, std::string_view b) { return platform::EqualsIgnoringCase(a, b); }
 
+// The client row's stored texts of the fields the post carries, before the save: the old values
+// of the change line. Columns of other rows (grids, payment definitions, add-ons) are named in
+// the change line without values.
+using StoredTexts = std::vector<std::pair<std::string, std::string>>;
+
+StoredTexts ClientTextsBefore(cart::RequestContext& ctx) {
+  StoredTexts texts;
+  engine::CBRecordset& client = ctx.session.ClientRS();
+  if (client.Eof()) return texts;
+  for (const gateway::FormPair& pair : ctx.request.form.Pairs()) {
+    if (client.HasField(pair.Name)) texts.emplace_back(pair.Name, client.Text(pair.Name));
+  }
+  return texts;
+}
+
+std::vector<std::string> ChangesWithValues(cart::RequestContext& ctx, const StoredTexts& before,
+                                           const std::vector<std::string>& columns) {
+  std::vector<std::string> changes;
+  for (const std::string& column : columns) {
+    std::string change = column;
+    for (const auto& [name, text] : before) {
+      if (Is(name, column)) {
+        change = cart::ColumnChange(column, text, ctx.session.ClientRS().Text(column));
+        break;
+      }
+    }
+    changes.push_back(std::move(change));
+  }
+  return changes;
+}
+
 }  // namespace
 
 void AddSaveNotice(cart::RequestContext& ctx, std::string_view html) {
@@ -38,6 +69,11 @@ SaveResult SaveChanges(cart::RequestContext& ctx, std::string_view tab_name) {
   const EditorTab* tab = FindEditorTab(tab_name);
   if (tab == nullptr) return result;
   BeginReview(ctx);
+  // (The Shipping and add-on tabs store rows of their own tables, whose column names the client
+  // row may share: their changes are named without values.)
+  const bool client_row =
+      tab->name != "Configuration" && tab->name != "Shipping" && tab->name != "Tulvar+";
+  const StoredTexts before = client_row ? ClientTextsBefore(ctx) : StoredTexts();
   tab->save(ctx);
   result.tab = std::string(tab->name);
   result.changed_columns = ChangedColumns(ctx.review);
@@ -48,7 +84,9 @@ SaveResult SaveChanges(cart::RequestContext& ctx, std::string_view tab_name) {
   }
   // The configuration page writes its own change line (the keys it changed).
   if (!result.changed_columns.empty() && tab->name != "Configuration") {
-    cart::LogChange(ctx, ctx.ClientCode, cart::TabSavedChange(tab->name, result.changed_columns));
+    cart::LogChange(
+        ctx, ctx.ClientCode,
+        cart::TabSavedChange(tab->name, ChangesWithValues(ctx, before, result.changed_columns)));
   }
   if (!result.conflicts.empty()) {
     std::string text =

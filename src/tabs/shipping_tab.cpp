@@ -91,10 +91,12 @@ std::string StoredGridRowText(CBRecordset& grid) {
 
 void GridRowLine(int n, const std::string& from, const std::string& to, const std::string& value) {
   const std::string s = std::to_string(n);
-  SendLine("<tr><td><input type=text size=10 name=\"from" + s + "\" value=\"" + from +
-           "\"></td><td><input type=text size=10 name=\"to" + s + "\" value=\"" + to +
-           "\"></td><td><input type=text size=10 name=\"value" + s + "\" value=\"" + value +
-           "\"></td>");
+  // Each cell named by its column's heading and the row's number.
+  SendLine("<tr><td><input type=text size=10 name=\"from" + s + "\" aria-label=\"From " + s +
+           "\" value=\"" + from + "\"></td><td><input type=text size=10 name=\"to" + s +
+           "\" aria-label=\"To " + s + "\" value=\"" + to +
+           "\"></td><td><input type=text size=10 name=\"value" + s + "\" aria-label=\"Charge " + s +
+           "\" value=\"" + value + "\"></td>");
 }
 
 }  // namespace
@@ -110,7 +112,7 @@ void ShowShippingTab(cart::RequestContext& ctx) {
 
   SendLine("<table border=0 cellspacing=1 cellpadding=1>");
   if (!names.empty()) {
-    std::string list = "<select name=\"ShowShipType\">";
+    std::string list = "<select name=\"ShowShipType\" aria-label=\"Shipping Type\">";
     for (const std::string& n : names) {
       list += "<option " + SelectedIf(n, shown) + "value=\"" + EscapeHtmlAttribute(n) + "\">" +
               gateway::EscapeHtmlText(n);
@@ -119,7 +121,8 @@ void ShowShippingTab(cart::RequestContext& ctx) {
              "</select> <input type=submit name=\"ShipTypeAction\" value=\"Show Type\"></td>");
   }
   SendLine("<tr><td>" + Wrapped("New Shipping Type") +
-           "</td><td><input type=text size=20 name=\"NewShipType\" maxlength=\"40\"> "
+           "</td><td><input type=text size=20 name=\"NewShipType\" maxlength=\"40\" "
+           "aria-label=\"New Shipping Type\"> "
            "<input type=submit name=\"ShipTypeAction\" value=\"Add Type\"></td>");
   SendLine("</table>");
   if (names.empty()) {
@@ -134,20 +137,21 @@ void ShowShippingTab(cart::RequestContext& ctx) {
   SendLine("<input type=hidden name=\"LastType\" value=\"" + EscapeHtmlAttribute(shown) + "\">");
   SendLine("<table border=0 cellspacing=1 cellpadding=1>");
   SendLine("<tr><td>" + Wrapped("Name") + "</td><td>" +
-           FieldWidget(ctx.review, types, "ShipName", "30") + "</td>");
+           NamedBy(FieldWidget(ctx.review, types, "ShipName", "30"), "Name") + "</td>");
   SendLine("<tr><td>" + Wrapped("Description") + "</td><td>" +
-           FieldWidget(ctx.review, types, "Desc", "40") + "</td>");
+           NamedBy(FieldWidget(ctx.review, types, "Desc", "40"), "Description") + "</td>");
   SendLine("<tr><td>" + Wrapped("Charge Based On") + "</td><td>" +
-           FieldWidget(ctx.review, types, "ShipType", "20") + "</td>");
+           NamedBy(FieldWidget(ctx.review, types, "ShipType", "20"), "Charge Based On") + "</td>");
   SendLine("<tr><td>" + Wrapped("Unit") + "</td><td>" +
-           FieldWidget(ctx.review, types, "Unit", "20") + "</td>");
+           NamedBy(FieldWidget(ctx.review, types, "Unit", "20"), "Unit") + "</td>");
   SendLine("<tr><td>" + Wrapped("Other Charge") + "</td><td>" +
-           FieldWidget(ctx.review, types, "OtherValue", "10") + " " +
-           FieldWidget(ctx.review, types, "OtherType", "20") + "</td>");
+           NamedBy(FieldWidget(ctx.review, types, "OtherValue", "10"), "Other Charge") + " " +
+           NamedBy(FieldWidget(ctx.review, types, "OtherType", "20"), "Other Charge Type") +
+           "</td>");
   SendLine("<tr><td>" + Wrapped("UPS Product") + "</td><td>" +
-           FieldWidget(ctx.review, types, "UPSProduct", "20") + "</td>");
+           NamedBy(FieldWidget(ctx.review, types, "UPSProduct", "20"), "UPS Product") + "</td>");
   SendLine("<tr><td>" + Wrapped("Mark Up %") + "</td><td>" +
-           FieldWidget(ctx.review, types, "MarkUpPerc", "10") + "</td>");
+           NamedBy(FieldWidget(ctx.review, types, "MarkUpPerc", "10"), "Mark Up %") + "</td>");
   SendLine("</table>");
   types.DBClose();
 

@@ -61,8 +61,9 @@ void ShowTaxTab(cart::RequestContext& ctx) {
   const std::string tax_type = client.Text("taxtype");
   std::string types = "<b>Tax Type</b><br>";
   for (const TaxType& t : kTaxTypes) {
-    types += "<input type=radio name=\"TaxType\" value=\"" + std::string(t.value) + "\"" +
-             (platform::EqualsIgnoringCase(tax_type, t.value) ? "CHECKED" : "") + ">" +
+    types += NamedBy("<input type=radio name=\"TaxType\" value=\"" + std::string(t.value) + "\"" +
+                         (platform::EqualsIgnoringCase(tax_type, t.value) ? "CHECKED" : "") + ">",
+                     "Tax Type: " + std::string(t.label)) +
              std::string(t.label) + "<br>";
   }
   NoteDrawn(ctx.review, "TaxType", StoredFieldText(client, "TaxType"));
@@ -71,8 +72,9 @@ void ShowTaxTab(cart::RequestContext& ctx) {
 
   const std::string base = client.Text("BaseTaxOn");
   std::string settings =
-      "Flat Tax Rate " + FieldWidget(ctx.review, client, "TaxRate", "10") + "<br>";
-  settings += "Base Tax On <select name=\"BaseTaxOn\">";
+      "Flat Tax Rate " +
+      NamedBy(FieldWidget(ctx.review, client, "TaxRate", "10"), "Flat Tax Rate") + "<br>";
+  settings += "Base Tax On <select name=\"BaseTaxOn\" aria-label=\"Base Tax On\">";
   for (std::string_view choice : {"State", "Country"}) {
     settings += "<option value=\"" + std::string(choice) + "\"" +
                 (platform::EqualsIgnoringCase(base, choice) ? " SELECTED" : "") + ">" +
@@ -109,13 +111,16 @@ void ShowTaxTab(cart::RequestContext& ctx) {
     const int rate_width = rows.ColumnWidth("taxrate");
     const bool ship = rows.Fields("TaxShip").Value.ToBoolean();
     NoteDrawnRow(ctx.review, rows.Bookmark(), StoredGridRowText(rows));
-    SendLine("<tr><td><input type=text size=20 name=\"State" + s + "\" value=\"" +
+    SendLine("<tr><td><input type=text size=20 name=\"State" + s +
+             "\" aria-label=\"State/Province/Country " + s + "\" value=\"" +
              gateway::EscapeHtmlAttribute(state) + "\" maxlength=\"" + std::to_string(state_width) +
              "\"></td>");
-    SendLine("<td><input type=text size=10 name=\"TaxRate" + s + "\" value=\"" + rate_text +
-             "\" maxlength=\"" + std::to_string(rate_width) + "\"></td>");
+    SendLine("<td><input type=text size=10 name=\"TaxRate" + s + "\" aria-label=\"Tax Rate " + s +
+             "\" value=\"" + rate_text + "\" maxlength=\"" + std::to_string(rate_width) +
+             "\"></td>");
     SendLine(std::string("<td><input ") + (ship ? "checked " : "") +
-             "type=checkbox name=\"TaxShip" + s + "\" value=\"Y\"></td>");
+             "type=checkbox name=\"TaxShip" + s + "\" aria-label=\"Tax Shipping " + s +
+             "\" value=\"Y\"></td>");
     if (n == 1) {
       SendLine("<td rowspan=50 valign=top><font size=-1 face=Arial,Helvetica>");
       SendLine("To add or edit items to the <br>");
@@ -131,10 +136,12 @@ void ShowTaxTab(cart::RequestContext& ctx) {
   for (int i = 0; i < kEmptyTaxRows; ++i) {
     const std::string s = std::to_string(++n);
     SendLine("<tr><td><input type=text size=20 name=\"State" + s +
+             "\" aria-label=\"State/Province/Country " + s +
              "\" value=\"\" maxlength=\"30\"></td>");
-    SendLine("<td><input type=text size=10 name=\"TaxRate" + s +
+    SendLine("<td><input type=text size=10 name=\"TaxRate" + s + "\" aria-label=\"Tax Rate " + s +
              "\" value=\"0\" maxlength=\"8\"></td>");
-    SendLine("<td><input type=checkbox name=\"TaxShip" + s + "\" value=\"Y\"></td>");
+    SendLine("<td><input type=checkbox name=\"TaxShip" + s + "\" aria-label=\"Tax Shipping " + s +
+             "\" value=\"Y\"></td>");
   }
   SendLine("<input type=hidden name=\"TaxGridSize\" value=\"" + std::to_string(n) + "\">");
   SendLine("</table>");

@@ -24,6 +24,32 @@ bool IsWholeNumberText(std::string_view text) {
 
 }  // namespace
 
+namespace {
+
+// A caption without its markup ("line<br>break" gives "line break").
+std::string StripTags(std::string_view text) {
+  std::string plain;
+  bool in_tag = false;
+  for (char c : text) {
+    if (c == '<') {
+      in_tag = true;
+      plain += ' ';
+    } else if (c == '>') {
+      in_tag = false;
+    } else if (!in_tag) {
+      plain += c;
+    }
+  }
+  std::string folded;
+  for (char c : plain) {
+    if (c == ' ' && (folded.empty() || folded.back() == ' ')) continue;
+    folded += c;
+  }
+  return folded;
+}
+
+}  // namespace
+
 std::string FieldWidget(cart::EditorReview& review, engine::CBRecordset& rs,
                         std::string_view field_name, std::string_view size_or_label,
                         std::string_view cols) {
@@ -48,9 +74,10 @@ std::string FieldWidget(cart::EditorReview& review, engine::CBRecordset& rs,
              gateway::EscapeHtmlAttribute(field.Value.is_null() ? "" : field.Value.ToText()) +
              "\" maxlength=\"" + std::to_string(field.Size) + "\">";
     case 'L':
-      return "<input type=checkbox name=\"" + name + "\" value=\"Y\"" +
-             (field.Value.ToBoolean() ? " CHECKED" : "") + ">" + std::string(tabs::kFontOpen) +
-             size + std::string(tabs::kFontClose);
+      return NamedBy("<input type=checkbox name=\"" + name + "\" value=\"Y\"" +
+                         (field.Value.ToBoolean() ? " CHECKED" : "") + ">",
+                     StripTags(size)) +
+             std::string(tabs::kFontOpen) + size + std::string(tabs::kFontClose);
     case 'M':
       return "<textarea name=\"" + name + "\" rows=" + size +
              " wrap=physical cols=" + std::string(settings::TrimBlanks(cols)) + ">" +
@@ -64,6 +91,15 @@ std::string FieldWidget(cart::EditorReview& review, engine::CBRecordset& rs,
     default:
       return {};
   }
+}
+
+std::string NamedBy(std::string widget, std::string_view caption) {
+  // (The values in the tag are escaped, so its first ">" ends it.)
+  const std::size_t end = widget.find('>');
+  if (widget.empty() || widget[0] != '<' || end == std::string::npos) return widget;
+  widget.insert(
+      end, " aria-label=\"" + gateway::EscapeHtmlAttribute(settings::TrimBlanks(caption)) + "\"");
+  return widget;
 }
 
 engine::Value ValueOrDefault(const engine::Value& value, const engine::Value& default_value) {

@@ -17,7 +17,8 @@ namespace tvr::tabs {
 // The widget of column `field_name` of the current row of `rs`; the column name is also the
 // form field name.
 //   C  <input type=text size=S name="F" value="V" maxlength="W">   (W: the column width)
-//   L  <input type=checkbox name="F" value="Y"[ CHECKED]> + label in the font wrapper
+//   L  <input type=checkbox name="F" value="Y"[ CHECKED] aria-label="label"> + label in the font
+//      wrapper (the label's markup left out of aria-label)
 //   M  <textarea name="F" rows=R wrap=physical cols=C>V</textarea>
 //   N, F  a text box whose value is the number in general form and whose maxlength is S
 //   any other type: the empty text.
@@ -27,6 +28,11 @@ namespace tvr::tabs {
 std::string FieldWidget(cart::EditorReview& review, engine::CBRecordset& rs,
                         std::string_view field_name, std::string_view size_or_label = {},
                         std::string_view cols = {});
+
+// `widget` (markup starting with one input, select or text area element) named for screen
+// readers by its caption: ` aria-label="caption"` (the caption trimmed and escaped) goes at the
+// end of the element's start tag. The caption stays the text the page shows beside the widget.
+std::string NamedBy(std::string widget, std::string_view caption);
 
 // `value`, or `default_value` when `value` is null.
 engine::Value ValueOrDefault(const engine::Value& value, const engine::Value& default_value = "");

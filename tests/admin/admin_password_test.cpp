@@ -45,7 +45,7 @@ TEST_F(AdminPasswordTest, LoginFromThePrompt) {
   std::string prompt = Post("/Configuration", {});
   EXPECT_TRUE(Has(prompt,
                   "Enter Admin Password: <input type=password maxlength=15 "
-                  "name=\"AdminPassword\">"))
+                  "name=\"AdminPassword\" aria-label=\"Enter Admin Password\" autofocus>"))
       << prompt;
   EXPECT_TRUE(Has(prompt, "<input type=hidden name=\"Command\" value=\"Configuration\">"));
 

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "admin/maintenance_fixture.h"
+#include "cart/change_log.h"
 #include "support/temp_dir.h"
 
 namespace tvr::admin::testing {
@@ -83,6 +84,22 @@ TEST_F(ChangeLogTest, EachChangeWritesOneLineWithoutPasswords) {
   EXPECT_TRUE(Has(log, "Change | 127.0.0.1 | ACME | client added")) << log;
 }
 
+TEST(ColumnChangeTest, OldAndNewTextsShortenedAndNoPasswordValues) {
+  const std::string forty(40, 'x');
+  struct Case {
+    std::string column, before, after, line;
+  } const cases[] = {
+      {"City", "Astoria", "Newport", "City \"Astoria\" -> \"Newport\""},
+      {"Fax", "", "222-2222", "Fax \"\" -> \"222-2222\""},
+      {"Menu", forty, forty + "y", "Menu \"" + forty + "\" -> \"" + forty + "...\""},
+      {"CCPassword", "old-secret", "new-secret", "CCPassword"},
+      {"password", "a", "b", "password"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(cart::ColumnChange(c.column, c.before, c.after), c.line) << c.column;
+  }
+}
+
 TEST_F(ChangeLogTest, TheViewerShowsNewestFirstAndOneClientsChanges) {
   tvr::testing::WriteFile(DataDir() + "tulvar.log",
                           "2025-01-10 09:00:00  Change | 10.0.0.1 | ACME | client added\r\n"
@@ -90,11 +107,22 @@ TEST_F(ChangeLogTest, TheViewerShowsNewestFirstAndOneClientsChanges) {
                           "2025-01-10 09:00:02  In LoadTab()\r\n"
                           "2025-01-10 09:00:03  Change | 10.0.0.1 | ACME | password changed\r\n");
   const Form admin = {{"Action", "Show Log File"}, {"AdminPassword", Setting("AdminPassword")}};
+  // The viewer opens on the change lines; "Show Every Line" shows the others too.
   std::string page = Post("", admin);
+  EXPECT_TRUE(Has(page,
+                  "<pre>2025-01-10 09:00:03  Change | 10.0.0.1 | ACME | password changed\r\n"
+                  "2025-01-10 09:00:01  Change | 10.0.0.1 | BETA | client added\r\n"))
+      << page;
+  EXPECT_FALSE(Has(page, "In LoadTab()"));
+  EXPECT_TRUE(Has(page, "value=\"Show Every Line\""));
+  Form all = admin;
+  all.push_back({"LogLines", "All"});
+  page = Post("", all);
   EXPECT_TRUE(Has(page,
                   "<pre>2025-01-10 09:00:03  Change | 10.0.0.1 | ACME | password changed\r\n"
                   "2025-01-10 09:00:02  In LoadTab()\r\n"))
       << page;
+  EXPECT_TRUE(Has(page, "value=\"Show Change Lines Only\""));
   Form one = admin;
   one.push_back({"LogClient", "acme"});
   page = Post("", one);
@@ -102,7 +130,7 @@ TEST_F(ChangeLogTest, TheViewerShowsNewestFirstAndOneClientsChanges) {
                   "<pre>2025-01-10 09:00:03  Change | 10.0.0.1 | ACME | password changed\r\n"
                   "2025-01-10 09:00:00  Change | 10.0.0.1 | ACME | client added\r\n</pre>"))
       << page;
-  EXPECT_TRUE(Has(page, "name=\"LogClient\" size=20 value=\"acme\""));
+  EXPECT_TRUE(Has(page, "value=\"acme\""));
 }
 
 }  // namespace

@@ -31,8 +31,13 @@ TEST_F(ClientPagesTest, AddClientStoresTheDefaultsAndTheFirstPasswordAndOpensThe
   // One form for the code and the first password.
   page = Post("/AddClient", {{"AdminPassword", Proof()}});
   EXPECT_TRUE(Has(page, "name=\"NewClient\"")) << page;
-  EXPECT_TRUE(Has(page, "<input type=password name=\"Password1\" size=15 maxlength=15>"));
-  EXPECT_TRUE(Has(page, "<input type=password name=\"Password2\" size=15 maxlength=15>"));
+  EXPECT_TRUE(Has(page,
+                  "<input type=password name=\"Password1\" size=15 maxlength=15 "
+                  "aria-label=\"Client Password\">"));
+  EXPECT_TRUE(Has(page, "size=20 maxlength=20 aria-label=\"Client Code\" autofocus>"));
+  EXPECT_TRUE(Has(page,
+                  "<input type=password name=\"Password2\" size=15 maxlength=15 "
+                  "aria-label=\"Confirm Password\">"));
 
   page = Post("/AddClient", {{"AdminPassword", Proof()},
                              {"Step", "Create"},
@@ -40,6 +45,8 @@ TEST_F(ClientPagesTest, AddClientStoresTheDefaultsAndTheFirstPasswordAndOpensThe
                              {"Password1", "pw1"},
                              {"Password2", "PW1"}});
   EXPECT_TRUE(Has(page, "Current Client: ABC1")) << page;
+  // The code is stored otherwise than typed: the page says both.
+  EXPECT_TRUE(Has(page, "Added client ABC1 (typed ab-c 1).")) << page;
   EXPECT_TRUE(Has(page, "name=\"ClientPassword\" value=\"" +
                             gateway::EscapeHtmlAttribute(Encoded("pw1")) + "\""));
 
@@ -70,7 +77,9 @@ TEST_F(ClientPagesTest, FirstPasswordOfAnExistingClientNeedsTheAdminPassword) {
   AppendRow("client", {{"code", "FRESH"}});
   std::string page = Post("/LoadTab", {{"Client", "FRESH"}, {"TabName", "General"}});
   EXPECT_TRUE(Has(page, "Please enter a password to use")) << page;
-  EXPECT_TRUE(Has(page, "<input type=password name=\"AdminPassword\" size=15 maxlength=15>"));
+  EXPECT_TRUE(Has(page,
+                  "<input type=password name=\"AdminPassword\" size=15 maxlength=15 "
+                  "aria-label=\"Admin Password\">"));
   EXPECT_TRUE(Has(page, "<input type=hidden name=\"AdminPasswordNotEncrypted\" value=\"Y\">"));
 
   auto save = [&](const std::string& p1, const std::string& p2, const Form& proof) {
@@ -168,13 +177,14 @@ TEST_F(ClientPagesTest, RefusedClientCodesAndPasswordsStoreNothing) {
 TEST_F(ClientPagesTest, ClientListAndTheWayIntoTheEditor) {
   AddClient("ZED", "pw");
   // A code of an earlier version with characters a new code may not hold still works.
-  AppendRow("client", {{"code", "A<B&C"}, {"password", Encoded("pw")}});
+  // The list names each store beside its code.
+  AppendRow("client", {{"code", "A<B&C"}, {"password", Encoded("pw")}, {"Name", " Ann <Shop> "}});
   AppendRow("client", {{"code", ""}});  // an empty code is deleted when the list is shown
 
   std::string list = Post("/ChooseClient", {});
-  EXPECT_TRUE(Has(list, "<select name=\"Client\" multiple>")) << list;
+  EXPECT_TRUE(Has(list, "<select name=\"Client\" multiple aria-label=\"Client\">")) << list;
   EXPECT_TRUE(Has(list,
-                  "<option value=\"A&lt;B&amp;C\" SELECTED>A&lt;B&amp;C\r\n"
+                  "<option value=\"A&lt;B&amp;C\" SELECTED>A&lt;B&amp;C - Ann &lt;Shop&gt;\r\n"
                   "<option value=\"ZED\">ZED\r\n"));
   EXPECT_TRUE(Has(list, "<form method=post action=\"/cgi-bin/tvrweb.exe/LoadTab\">"));
   EXPECT_EQ(Rows("client", {"code"}).size(), 2u);
@@ -187,15 +197,15 @@ TEST_F(ClientPagesTest, ClientListAndTheWayIntoTheEditor) {
 
   // 16 clients make the list scroll; 15 do not.
   for (int i = 3; i <= 15; ++i) AppendRow("client", {{"code", "C" + std::to_string(i)}});
-  EXPECT_TRUE(Has(Post("", {}), "<select name=\"Client\" multiple>"));
+  EXPECT_TRUE(Has(Post("", {}), "<select name=\"Client\" multiple aria-label=\"Client\">"));
   AppendRow("client", {{"code", "C16"}});
-  EXPECT_TRUE(Has(Post("", {}), "<select name=\"Client\" multiple size=15>"));
+  EXPECT_TRUE(Has(Post("", {}), "<select name=\"Client\" multiple size=15 aria-label=\"Client\">"));
 
   SetSetting("HideList", "1");
   list = Post("/ChooseClient", {});
   EXPECT_TRUE(Has(list,
                   "Enter Client Code: <input type=text name=\"Client\" size=20 "
-                  "maxlength=20>"));
+                  "maxlength=20 aria-label=\"Enter Client Code\" autofocus>"));
 }
 
 TEST_F(ClientPagesTest, ChangeClientPassword) {
@@ -241,7 +251,9 @@ TEST_F(ClientPagesTest, DeleteClientMarksItsRowsDeletedButKeepsThePaymentRow) {
   std::string page = Post(
       "", {{"Action", "Delete Client"}, {"Client", "ACME"}, {"ClientPassword", Encoded("pw")}});
   EXPECT_TRUE(Has(page, "Delete client ACME?")) << page;
-  EXPECT_TRUE(Has(page, "<input type=password maxlength=15 name=\"AdminPassword\">"));
+  EXPECT_TRUE(Has(page,
+                  "<input type=password maxlength=15 name=\"AdminPassword\" "
+                  "aria-label=\"Admin Password\" autofocus>"));
   EXPECT_EQ(Rows("client", {"code"}).size(), 2u);
 
   page = Post("", {{"Action", "Delete Client"},

@@ -16,12 +16,16 @@ TEST_F(ConfigurationPageTest, ShowsEverySettingAndTheActions) {
   SetSetting("WebAdminBackground", "bg\"><script>x</script>.gif");
   std::string page = Post("/Configuration", {{"AdminPassword", Setting("AdminPassword")}});
   for (const char* field :
-       {"<input type=text name=\"MailServer\" size=40 value=\"mail.example.com\">",
-        "<input type=text name=\"DefaultEmail\" size=40 value=\"support@tulvar.example\">",
-        "<input type=checkbox name=\"Log\" value=\"1\" CHECKED>",
-        "<input type=text name=\"LogFile\" size=40 value=\"tulvar.log\">",
-        "<input type=checkbox name=\"SuppressErrorOutput\" value=\"1\">",
-        "<input type=checkbox name=\"HideList\" value=\"1\">",
+       {"<input type=text name=\"MailServer\" size=40 value=\"mail.example.com\" "
+        "aria-label=\"Mail Server\">",
+        "<input type=text name=\"DefaultEmail\" size=40 value=\"support@tulvar.example\" "
+        "aria-label=\"Default E-mail Address\">",
+        "<input type=checkbox name=\"Log\" value=\"1\" CHECKED aria-label=\"Log Activity\">",
+        "<input type=text name=\"LogFile\" size=40 value=\"tulvar.log\" aria-label=\"Log File "
+        "Name\">",
+        "<input type=checkbox name=\"SuppressErrorOutput\" value=\"1\" "
+        "aria-label=\"Suppress Error Output\">",
+        "<input type=checkbox name=\"HideList\" value=\"1\" aria-label=\"Hide Client List\">",
         "name=\"WebAdminBackground\" size=40 value=\"bg&quot;&gt;&lt;script&gt;x&lt;/script&gt;."
         "gif\"",
         "<body background=\"bg&quot;&gt;&lt;script&gt;x&lt;/script&gt;.gif\">",
@@ -51,12 +55,15 @@ TEST_F(ConfigurationPageTest, OffersTheWholeOrderDeletionForm) {
   ASSERT_NE(form, std::string::npos) << page;
   const std::string deletion = page.substr(form);
   for (const char* field :
-       {"<select name=\"DeleteClient\">\r\n<option value=\"\">All Clients\r\n<option "
+       {"<select name=\"DeleteClient\" aria-label=\"Client\">\r\n<option value=\"\">All "
+        "Clients\r\n<option "
         "value=\"ACME\">ACME\r\n<option value=\"ZED\">ZED\r\n</select>",
-        "<input type=checkbox name=\"DeleteAll\" value=\"Y\">",
-        "<input type=text name=\"DeleteDate\" size=10 maxlength=10 value=\"\">",
-        "<input type=text name=\"DeleteFrom\" size=10 maxlength=10 value=\"\">",
-        "<input type=text name=\"DeleteTo\" size=10 maxlength=10 value=\"\">",
+        "<input type=checkbox name=\"DeleteAll\" aria-label=\"All dates\" value=\"Y\">",
+        "<input type=text name=\"DeleteDate\" size=10 maxlength=10 aria-label=\"Or those dated "
+        "before\" value=\"\">",
+        "<input type=text name=\"DeleteFrom\" size=10 maxlength=10 aria-label=\"Or those dated "
+        "from\" value=\"\">",
+        "<input type=text name=\"DeleteTo\" size=10 maxlength=10 aria-label=\"to\" value=\"\">",
         "<input type=submit name=\"Action\" value=\"Delete Orders Now\">"}) {
     EXPECT_TRUE(Has(deletion, field)) << field << "\n" << deletion;
   }

@@ -66,7 +66,7 @@ TEST_F(DispatcherTest, Routes) {
     EXPECT_TRUE(Has(page, c.expected)) << c.line << "\n" << page;
   }
   // "/SaveChanges" without a tab answers with an empty body.
-  EXPECT_EQ(Post("/SaveChanges", {}), "Content-type: text/html\r\n\r\n");
+  EXPECT_EQ(Post("/SaveChanges", {}), "Content-type: text/html; charset=windows-1252\r\n\r\n");
 }
 
 TEST_F(DispatcherTest, TitleBoxOrTemplate) {

@@ -45,7 +45,7 @@ TEST_F(EditorTest, AMemoOfAMegabyteSavesWhole) {
   for (int i = 0; memo.size() < 1024 * 1024; ++i) memo += "line " + std::to_string(i) + "\r\n";
   const std::string page = Save("Customize 2", {{"HTMLFOOTER", memo}});
   EXPECT_EQ(ClientRow("client", {"HTMLFOOTER"})["HTMLFOOTER"], memo);
-  EXPECT_TRUE(Has(page, "cols=60>" + memo + "</textarea>"));
+  EXPECT_TRUE(Has(page, "cols=60 aria-label=\"HTML Footer\">" + memo + "</textarea>"));
   // An independent reader of the table and memo files agrees.
   const std::string read = engine::testing::RunPython(
       "import sys, dbfread\n"

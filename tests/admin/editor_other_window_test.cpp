@@ -406,8 +406,14 @@ TEST_F(EditorTest, ASaveLogsTheColumnsItChangedAndARepeatLogsNothing) {
   const std::vector<std::string> lines =
       ChangeLines(tvr::testing::ReadFile(DataDir() + "tulvar.log"));
   ASSERT_EQ(lines.size(), 1u) << ::testing::PrintToString(lines);
-  EXPECT_TRUE(lines[0] == "Change | 192.0.2.9 | ACME | General tab saved: Phone, Fax" ||
-              lines[0] == "Change | 192.0.2.9 | ACME | General tab saved: Fax, Phone")
+  // Each column with its old and new text.
+  EXPECT_TRUE(
+      lines[0] ==
+          "Change | 192.0.2.9 | ACME | General tab saved: Phone \"\" -> \"555-0100\", Fax \"\" -> "
+          "\"222-2222\"" ||
+      lines[0] ==
+          "Change | 192.0.2.9 | ACME | General tab saved: Fax \"\" -> \"222-2222\", Phone \"\" -> "
+          "\"555-0100\"")
       << lines[0];
 }
 

@@ -36,20 +36,27 @@ TEST_F(PaymentTabTest, BillingSubTabCarriesEveryDefinitionAndShowsTheChosenItem)
   EXPECT_TRUE(Has(page,
                   "  <input type=hidden name=\"AMEX\" value=\"Amex~Yes~Yes~5~American "
                   "Express~30~-1~Arial,Helvetica~~No~No~~~Yes~AMEX\">"));
-  EXPECT_TRUE(Has(page, "name=\"B_All_Text\" value=\"Billing Information\">"));
-  EXPECT_TRUE(Has(page, "name=\"B_All_Default\" value=\"(empty required field)\">"));
   EXPECT_TRUE(Has(page,
-                  "<select name=\"BillingItems\" multiple size=10 "
-                  "OnChange=\"LoadBilling()\">"));
+                  "name=\"B_All_Text\" value=\"Billing Information\" "
+                  "aria-label=\"Billing Title\">"));
+  EXPECT_TRUE(Has(page,
+                  "name=\"B_All_Default\" value=\"(empty required field)\" "
+                  "aria-label=\"Info Not Given\">"));
+  EXPECT_TRUE(Has(page,
+                  "<select name=\"BillingItems\" multiple size=10 aria-label=\"Billing "
+                  "Information\" OnChange=\"LoadBilling()\">"));
   EXPECT_TRUE(Has(page, "<option SELECTED value=\"B_FName\">First Name\r\n"));
   EXPECT_TRUE(Has(page, "<option value=\"B_Other10\">Other 10\r\n"));
   EXPECT_TRUE(Has(page, "<input type=hidden name=\"CurrentBillingItem\" value=\"First Name\">"));
-  EXPECT_TRUE(Has(page, "<input type=radio name=\"B_Show\" value=\"Yes\" CHECKED >"));
-  EXPECT_TRUE(Has(page, "name=\"B_Text\" value=\"First Name\">"));
-  // An empty type selects the first option.
   EXPECT_TRUE(Has(page,
-                  "<select name=\"B_Type\"><option SELECTED value=\"Text Box\">Text "
-                  "Box<option value=\"Check Box\">"));
+                  "<input type=radio name=\"B_Show\" value=\"Yes\" CHECKED  "
+                  "aria-label=\"Show: Yes\">"));
+  EXPECT_TRUE(Has(page, "name=\"B_Text\" value=\"First Name\" aria-label=\"Text\">"));
+  // An empty type selects the first option.
+  EXPECT_TRUE(
+      Has(page,
+          "<select name=\"B_Type\" aria-label=\"Type\"><option SELECTED value=\"Text Box\">Text "
+          "Box<option value=\"Check Box\">"));
   EXPECT_FALSE(Has(page, "P_CCValidation"));
   EXPECT_TRUE(Has(page,
                   "<input type=submit name=\"BillingAction\" value=\"Save\" "
@@ -73,7 +80,9 @@ TEST_F(PaymentTabTest, PaymentSubTabShowsThePaymentFieldsOfTheChosenItem) {
       Open("General", {{"PaymentTab", "Payment Information"}, {"PaymentItems", "Visa"}});
   EXPECT_TRUE(Has(page, "<input type=hidden name=\"CurrentPaymentItem\" value=\"Visa\">")) << page;
   EXPECT_TRUE(Has(page, "<option SELECTED value=\"Visa\">Visa"));
-  EXPECT_TRUE(Has(page, "<input type=radio name=\"P_PaymentMethod\" value=\"Yes\" CHECKED >"));
+  EXPECT_TRUE(Has(page,
+                  "<input type=radio name=\"P_PaymentMethod\" value=\"Yes\" CHECKED  "
+                  "aria-label=\"Pay Method: Yes\">"));
   EXPECT_TRUE(Has(page, "<option SELECTED value=\"Visa\">Visa</select>") ||
               Has(page, "<option SELECTED value=\"Visa\">Visa<option"));
   EXPECT_TRUE(Has(page, "name=\"NoInfoTxt\" value=\"(empty required field)\""));
@@ -118,8 +127,12 @@ TEST_F(PaymentTabTest, ShippingSubTabStoresItsBoxes) {
   const std::string page =
       SaveSubTab("Shipping Information", "ShippingAction", {{"SHIP2COL", "Yes"}});
   EXPECT_EQ(ClientRow("client", {"SeperShip"})["SeperShip"], "False");
-  EXPECT_TRUE(Has(page, "<input type=checkbox name=\"SHIP2COL\" value=\"Yes\" CHECKED>"));
-  EXPECT_TRUE(Has(page, "<input type=checkbox name=\"SeperShip\" value=\"Yes\">"));
+  EXPECT_TRUE(Has(page,
+                  "<input type=checkbox name=\"SHIP2COL\" value=\"Yes\" CHECKED aria-label=\"Show "
+                  "two columns on billing/shipping table\">"));
+  EXPECT_TRUE(Has(page,
+                  "<input type=checkbox name=\"SeperShip\" value=\"Yes\" aria-label=\"Use "
+                  "Separate Shipping Address\">"));
 }
 
 TEST_F(PaymentTabTest, ResetWritesEveryDefaultAndIgnoresThePostedDefinitions) {

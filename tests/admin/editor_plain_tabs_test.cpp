@@ -24,20 +24,24 @@ TEST_F(EditorTest, GeneralTabShowsItsFieldsInTheirCells) {
   EXPECT_TRUE(Has(page,
                   "<tr><td><font size=-1 face=\"Arial,Helvetica\">Name</font></td><td><input "
                   "type=text size=30 name=\"Name\" value=\"Acme &quot;Best&quot; &lt;Shop&gt;\" "
-                  "maxlength=\"60\"></td>\r\n"))
+                  "maxlength=\"60\" aria-label=\"Name\"></td>\r\n"))
       << page;
+  EXPECT_TRUE(
+      Has(page,
+          "City/State/Zip</font></td><td><input type=text size=30 name=\"City\" "
+          "value=\"Springfield\" maxlength=\"40\" aria-label=\"City/State/Zip\"> <input type=text "
+          "size=4 name=\"State\" value=\"IL\" maxlength=\"20\" aria-label=\"State\"> <input "
+          "type=text size=10 name=\"Zip\" value=\"62701\" maxlength=\"15\" "
+          "aria-label=\"Zip\"></td>"));
   EXPECT_TRUE(Has(page,
-                  "City/State/Zip</font></td><td><input type=text size=30 name=\"City\" "
-                  "value=\"Springfield\" maxlength=\"40\"> <input type=text size=4 "
-                  "name=\"State\" value=\"IL\" maxlength=\"20\"> <input type=text size=10 "
-                  "name=\"Zip\" value=\"62701\" maxlength=\"15\"></td>"));
-  EXPECT_TRUE(Has(page,
-                  "value=\"555-1\" maxlength=\"25\"> <font size=-1 "
+                  "value=\"555-1\" maxlength=\"25\" aria-label=\"Phone\"> <font size=-1 "
                   "face=\"Arial,Helvetica\">Fax</font> <input type=text size=15 "
                   "name=\"Fax\""));
-  EXPECT_TRUE(Has(page,
-                  "<tr><td>&nbsp;</td><td><input type=checkbox name=\"Local\" value=\"Y\" "
-                  "CHECKED><font size=-1 face=\"Arial,Helvetica\">Local Numbers</font>"));
+  EXPECT_TRUE(
+      Has(page,
+          "<tr><td>&nbsp;</td><td><input type=checkbox name=\"Local\" value=\"Y\" "
+          "CHECKED aria-label=\"Local Numbers\"><font size=-1 face=\"Arial,Helvetica\">Local "
+          "Numbers</font>"));
   EXPECT_FALSE(Has(page, "<Shop>"));
 }
 
@@ -47,9 +51,15 @@ TEST_F(EditorTest, TulvarTabShowsTheSecureBoxAndAnOrderNumberOfSixDigits) {
                   "<font size=-1 face=\"Arial,Helvetica\">\"Send Secure\" Button "
                   "Text</font></td><td colspan=2><input type=text size=40 "
                   "name=\"SENDSECBT\" value=\"Send Order (Secure)\""));
-  EXPECT_TRUE(Has(page, "name=\"ORDERNO\" value=\"001000\" maxlength=\"10\">"));
-  EXPECT_TRUE(Has(page, "<input type=checkbox name=\"UseOptions\" value=\"Y\" CHECKED>"));
-  EXPECT_TRUE(Has(page, "  <tr><td><input type=checkbox name=\"SECURE\" value=\"Y\">"));
+  EXPECT_TRUE(Has(page,
+                  "name=\"ORDERNO\" value=\"001000\" maxlength=\"10\" "
+                  "aria-label=\"Next Order Number\">"));
+  EXPECT_TRUE(Has(page,
+                  "<input type=checkbox name=\"UseOptions\" value=\"Y\" CHECKED "
+                  "aria-label=\"Use Options\">"));
+  EXPECT_TRUE(Has(page,
+                  "  <tr><td><input type=checkbox name=\"SECURE\" value=\"Y\" "
+                  "aria-label=\"Use Secure Transactions\">"));
   EXPECT_TRUE(Has(page, "  <tr><td><input type=text size=40 name=\"SecDomain\" value=\"\""));
   EXPECT_TRUE(Has(page, "<td colspan=2 align=left>"));
 }
@@ -66,7 +76,8 @@ Posted ValueFor(const cart::ColumnDef& column, int i) {
   const std::string n = std::to_string(i);
   switch (column.type) {
     case 'L':
-      return i % 2 ? Posted{"Y", "True", " CHECKED>"} : Posted{"", "False", "\" value=\"Y\">"};
+      return i % 2 ? Posted{"Y", "True", " CHECKED aria-label="}
+                   : Posted{"", "False", "\" value=\"Y\" aria-label="};
     case 'N':
       // The number the text starts with; only the decimals it needs.
       return column.decimals > 0 ? Posted{"12.50", "12.5", "value=\"12.5\""}
@@ -142,10 +153,18 @@ INSTANTIATE_TEST_SUITE_P(Tabs, PlainTabRoundTrip,
 TEST_F(EditorTest, OrdersTabMarksTheStoredChoices) {
   Save("Orders", {{"OutputDir", "acme.txt"}, {"OFLocation", "F"}, {"OFType", "M"}});
   const std::string page = Open("Orders");
-  EXPECT_TRUE(Has(page, "<input type=radio name=\"OFLocation\" value=\"C\" >"));
-  EXPECT_TRUE(Has(page, "<input type=radio name=\"OFLocation\" value=\"F\" CHECKED >"));
-  EXPECT_TRUE(Has(page, "<input type=radio name=\"OFType\" value=\"M\" CHECKED >"));
-  EXPECT_TRUE(Has(page, "<input type=radio name=\"OFType\" value=\"1\" >"));
+  EXPECT_TRUE(Has(page,
+                  "<input type=radio name=\"OFLocation\" value=\"C\"  aria-label=\"Output "
+                  "File Location: In the system directory\">"));
+  EXPECT_TRUE(Has(page,
+                  "<input type=radio name=\"OFLocation\" value=\"F\" CHECKED  "
+                  "aria-label=\"Output File Location: Full path given above\">"));
+  EXPECT_TRUE(Has(page,
+                  "<input type=radio name=\"OFType\" value=\"M\" CHECKED  aria-label=\"Output "
+                  "File Type: A new file for each order\">"));
+  EXPECT_TRUE(Has(page,
+                  "<input type=radio name=\"OFType\" value=\"1\"  aria-label=\"Output File "
+                  "Type: Append all orders to one file\">"));
 }
 
 }  // namespace

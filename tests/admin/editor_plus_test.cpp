@@ -31,7 +31,9 @@ TEST_F(PlusTabTest, SubTabBarMarksTheCurrentSubTab) {
                   "<tr><td bgcolor=#dddddd colspan=\"4\">\r\n<input type=hidden "
                   "name=\"TabToSave\" value=\"Tulvar+\">\r\n<input type=hidden "
                   "name=\"PlusTabToSave\" value=\"Export Orders\">"));
-  EXPECT_TRUE(Has(page, "<textarea name=\"ExportData\" rows=6 wrap=physical cols=50>"));
+  EXPECT_TRUE(
+      Has(page,
+          "<textarea name=\"ExportData\" rows=6 wrap=physical cols=50 aria-label=\"Order Data\">"));
 }
 
 // Every field of every sub-tab is stored and shown again.
@@ -74,7 +76,9 @@ TEST_F(PlusTabTest, TheSubTabOnScreenGetsItsScriptAlsoAfterASave) {
   EXPECT_TRUE(Has(page, "OnClick=\"AddParam()\""));
   page = Open("Tulvar+", {{"PlusTab", "Run External Program"}});
   EXPECT_TRUE(Has(page, "   function AppendToCommand() {"));
-  EXPECT_TRUE(Has(page, "<select name=\"List\"><option value=\"#OrderNo#\">#OrderNo#"));
+  EXPECT_TRUE(Has(page,
+                  "<select name=\"List\" aria-label=\"Order Values\"><option "
+                  "value=\"#OrderNo#\">#OrderNo#"));
   EXPECT_FALSE(Has(page, "function AddParam"));
 }
 

@@ -50,7 +50,7 @@ TEST_F(ShippingTabTest, TypesAreAddedThenEditedWithTheirGrid) {
   EXPECT_EQ(Grid(), (std::vector<Row>{
                         {{"shipname", "Ground"}, {"From", "0"}, {"To", "10"}, {"Value", "5"}},
                         {{"shipname", "Ground"}, {"From", "10"}, {"To", "20"}, {"Value", "7.5"}}}));
-  EXPECT_TRUE(Has(page, "name=\"value2\" value=\"7.5\""));
+  EXPECT_TRUE(Has(page, "name=\"value2\" aria-label=\"Charge 2\" value=\"7.5\""));
   EXPECT_TRUE(Has(page, "name=\"OtherValue\" value=\"2.5\""));
   EXPECT_TRUE(Has(page, "<input type=hidden name=\"ShippingGridSize\" value=\"7\">"));
 

@@ -10,11 +10,12 @@ namespace {
 std::string GridRow(int n, const std::string& state, const std::string& rate, bool ship,
                     const std::string& state_width = "30", const std::string& rate_width = "8") {
   const std::string s = std::to_string(n);
-  return "<tr><td><input type=text size=20 name=\"State" + s + "\" value=\"" + state +
-         "\" maxlength=\"" + state_width +
-         "\"></td>\r\n<td><input type=text size=10 name=\"TaxRate" + s + "\" value=\"" + rate +
-         "\" maxlength=\"" + rate_width + "\"></td>\r\n<td><input " + (ship ? "checked " : "") +
-         "type=checkbox name=\"TaxShip" + s + "\" value=\"Y\"></td>";
+  return "<tr><td><input type=text size=20 name=\"State" + s +
+         "\" aria-label=\"State/Province/Country " + s + "\" value=\"" + state + "\" maxlength=\"" +
+         state_width + "\"></td>\r\n<td><input type=text size=10 name=\"TaxRate" + s +
+         "\" aria-label=\"Tax Rate " + s + "\" value=\"" + rate + "\" maxlength=\"" + rate_width +
+         "\"></td>\r\n<td><input " + (ship ? "checked " : "") + "type=checkbox name=\"TaxShip" + s +
+         "\" aria-label=\"Tax Shipping " + s + "\" value=\"Y\"></td>";
 }
 
 class TaxTabTest : public EditorTest {
@@ -55,9 +56,14 @@ TEST_F(TaxTabTest, SettingsAndNewRowsAreStoredAndShown) {
             (std::vector<Row>{{{"state", "IL"}, {"taxrate", "0.0625"}, {"TaxShip", "True"}},
                               {{"state", "CA"}, {"taxrate", "0.0725"}, {"TaxShip", "False"}}}));
   EXPECT_TRUE(
-      Has(page, "<input type=radio name=\"TaxType\" value=\"G\"CHECKED>Use Tax Grid Only<br>"));
-  EXPECT_TRUE(Has(page, "<input type=radio name=\"TaxType\" value=\"F\">Use Flat Tax Only<br>"));
-  EXPECT_TRUE(Has(page, "name=\"TaxRate\" value=\"12.5\" maxlength=\"10\">"));
+      Has(page,
+          "<input type=radio name=\"TaxType\" value=\"G\"CHECKED aria-label=\"Tax Type: Use "
+          "Tax Grid Only\">Use Tax Grid Only<br>"));
+  EXPECT_TRUE(Has(page,
+                  "<input type=radio name=\"TaxType\" value=\"F\" aria-label=\"Tax Type: Use Flat "
+                  "Tax Only\">Use Flat Tax Only<br>"));
+  EXPECT_TRUE(
+      Has(page, "name=\"TaxRate\" value=\"12.5\" maxlength=\"10\" aria-label=\"Flat Tax Rate\">"));
   EXPECT_TRUE(Has(page, "<option value=\"State\">State<option value=\"Country\" SELECTED>Country"));
   // The help cell follows the first stored row only.
   EXPECT_TRUE(Has(page, GridRow(1, "IL", "0.0625", true) +

@@ -15,8 +15,9 @@ using tvr::testing::WriteFile;
 
 class LogViewerTest : public MaintenanceTest {
  protected:
+  // Every line of the log (the activity log opens on its change lines alone).
   std::string ShowLog(const std::string& action, const std::string& proof) {
-    return Post("", {{"Action", action}, {"AdminPassword", proof}});
+    return Post("", {{"Action", action}, {"AdminPassword", proof}, {"LogLines", "All"}});
   }
   std::string Show(const std::string& action) { return ShowLog(action, Setting("AdminPassword")); }
 };

@@ -10,7 +10,9 @@ namespace {
 class PageFrameTest : public AdminCgiTest {};
 
 const char kScriptStart[] =
-    "<html><head><title>Tulvar v2.6 Web Admin</title>\r\n"
+    "<html lang=\"en\"><head><meta charset=\"windows-1252\">"
+    "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">"
+    "<title>Tulvar v2.6 Web Admin</title>\r\n"
     "<script language=\"Javascript\">\r\n"
     "   function SetWindowName() {\r\n"
     "      this.name=\"TvrWeb\";\r\n"
@@ -44,11 +46,14 @@ const char kScriptStart[] =
 
 TEST_F(PageFrameTest, ScriptBlockByTab) {
   std::string page = Post("/ChooseClient", {});
-  EXPECT_EQ(page.rfind(std::string("Content-type: text/html\r\n\r\n") + kScriptStart, 0), 0u)
+  EXPECT_EQ(
+      page.rfind(
+          std::string("Content-type: text/html; charset=windows-1252\r\n\r\n") + kScriptStart, 0),
+      0u)
       << page;
-  EXPECT_TRUE(Has(page,
-                  "\r\n }\r\n\r\n  function SaveInfo(){\r\n  }\r\n</script>\r\n"
-                  "</head><body background=\"\">\r\n"));
+  EXPECT_TRUE(Has(page, "\r\n }\r\n\r\n  function SaveInfo(){\r\n  }\r\n</script>\r\n<style>"))
+      << page;
+  EXPECT_TRUE(Has(page, "</style>\r\n</head><body background=\"\">\r\n"));
   // The payment tab's SaveInfo hands over to its item editor. (The tab is chosen once a client
   // exists.)
   AppendRow("client", {{"code", "ACME"}});

@@ -38,17 +38,22 @@ class PlusSetupTest : public MaintenanceTest {
 TEST_F(PlusSetupTest, ListsEveryClientAndStoresItsActiveBox) {
   Append("plus", {{{"code", "BETA"}, {"Active", "T"}, {"CCHost", "gw.example"}}});
   std::string page = AdminPost({{"Action", "Setup Tulvar+"}});
-  EXPECT_TRUE(Has(page,
-                  "<input type=hidden name=\"Listed\" value=\"ACME\">"
-                  "<input type=checkbox name=\"Active\" value=\"ACME\">"))
+  EXPECT_TRUE(
+      Has(page,
+          "<input type=hidden name=\"Listed\" value=\"ACME\">"
+          "<input type=checkbox name=\"Active\" aria-label=\"Active ACME\" value=\"ACME\">"))
       << page;
-  EXPECT_TRUE(Has(page, "<input type=checkbox name=\"Active\" value=\"BETA\" CHECKED>"));
+  EXPECT_TRUE(Has(
+      page,
+      "<input type=checkbox name=\"Active\" aria-label=\"Active BETA\" value=\"BETA\" CHECKED>"));
   EXPECT_TRUE(Has(page, "value=\"Save Tulvar+ Setup\""));
 
   // ACME has no plus row yet: the save makes one. Unticking BETA keeps its other settings.
   page = Save({"ACME", "BETA", "NOPE"}, {"ACME", "NOPE"}, Setting("AdminPassword"));
   EXPECT_TRUE(Has(page, "Tulvar+ Setup Saved")) << page;
-  EXPECT_TRUE(Has(page, "<input type=checkbox name=\"Active\" value=\"ACME\" CHECKED>"));
+  EXPECT_TRUE(Has(
+      page,
+      "<input type=checkbox name=\"Active\" aria-label=\"Active ACME\" value=\"ACME\" CHECKED>"));
   EXPECT_EQ(PlusRows(), (std::vector<std::string>{"ACME=True", "BETA=False"}));
   EXPECT_EQ(Column("plus", "CCHost"), (std::vector<std::string>{"gw.example", ""}));
 

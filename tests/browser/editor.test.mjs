@@ -3,7 +3,7 @@
 // window saved; a wrong client password stores nothing.
 import assert from 'node:assert/strict';
 import {
-  pageTest, field, fieldValue, openEditor, press, readTable, screenshot, setField, snapshot, text,
+  browser, pageTest, field, fieldValue, openEditor, press, readTable, screenshot, setField, snapshot, text,
   useInstallation,
 } from './harness.mjs';
 
@@ -148,4 +148,49 @@ pageTest('a wrong client password is refused and stores nothing', async (t, cont
     assert.doesNotMatch(await answer.text(), /Password Accepted|Current Client/);
   }
   assert.deepEqual(snapshot(installation.dataDir), before);
+});
+
+pageTest('the password prompt takes the focus; Enter in a field saves the tab on screen', async (t, context) => {
+  const page = await context.newPage();
+  await page.goto(installation.url);
+  await field(page, 'Client').selectOption('DEMO');
+  await press(page, 'Choose Client');
+  // Typed without a click: the password field has the focus.
+  await page.waitForFunction(() => document.activeElement?.name === 'ClientPassword', null,
+    { timeout: 5000 });
+  await page.keyboard.type(installation.clientPassword);
+  await Promise.all([page.waitForNavigation(), page.keyboard.press('Enter')]);
+  assert.match(await text(page), /Current Client: DEMO/);
+
+  for (const [tab, name, value] of [[tabs[0], 'City', 'Newport'], [tabs[1], 'TITLETEXT', 'Entered'],
+    [tabs[4], 'TaxRate', '0.07']]) {
+    if (tab.name !== 'General') await press(page, tab.caption, 'TabName');
+    await setField(page, name, value);
+    await Promise.all([page.waitForNavigation(), field(page, name).press('Enter')]);
+    // The same tab again, saved.
+    assert.match(await text(page), new RegExp(`${tab.name} tab saved\\.`));
+    assert.equal(await fieldValue(page, name), value, `${tab.name}: ${name}`);
+    assert.equal(String(readTable(installation.dataDir, 'client', 'DEMO')[0][name.toLowerCase()]), value);
+  }
+});
+
+pageTest('on a phone the editor fits the screen', async (t, context) => {
+  const phone = await (await browser()).newContext({ viewport: { width: 390, height: 844 } });
+  try {
+    const page = await phone.newPage();
+    await openEditor(page, installation, 'DEMO', installation.clientPassword);
+    for (const tab of [tabs[1], tabs[3]]) {
+      await press(page, tab.caption, 'TabName');
+      await screenshot(page, `phone-${tab.name.replace(' ', '-')}`);
+      const wide = await page.evaluate(() => [...document.querySelectorAll('body *')]
+        .filter((e) => e.getBoundingClientRect().right > 391).map((e) => e.outerHTML.slice(0, 80)));
+      assert.deepEqual(wide.slice(-3), [], `${tab.name} is wider than the screen`);
+    }
+    await press(page, tabs[0].caption, 'TabName');
+    assert.ok(await page.evaluate(() => document.documentElement.scrollWidth <= 390),
+      'General is wider than the screen');
+    await screenshot(page, 'phone-general');
+  } finally {
+    await phone.close();
+  }
 });

@@ -196,6 +196,8 @@ export async function press(page, value, name) {
   const count = await buttons.count();
   for (let i = 0; i < count; ++i) {
     const button = buttons.nth(i);
+    // The editor's first button is the Save that Enter presses; it is not shown.
+    if (!(await button.isVisible())) continue;
     if ((await button.getAttribute('value'))?.trim() === value.trim()) {
       await Promise.all([page.waitForLoadState('load'), button.click()]);
       return;

@@ -52,7 +52,11 @@ bool Has(const std::string& text, const std::string& part) {
 
 TEST_F(CgiProcessTest, AnswersWithOnePage) {
   auto result = Run(tvr::testing::CgiEnvironment());
-  EXPECT_EQ(result.output.rfind("Content-type: text/html\r\n\r\n<HTML><HEAD><TITLE>Tulvar v2.6", 0),
+  EXPECT_EQ(result.output.rfind(
+                "Content-type: text/html; charset=windows-1252\r\n\r\n<HTML "
+                "lang=\"en\"><HEAD><meta charset=\"windows-1252\"><meta name=\"viewport\" "
+                "content=\"width=device-width, initial-scale=1\"><TITLE>Tulvar v2.6",
+                0),
             0u);
   EXPECT_EQ(result.output.find("Content-type:", 1), std::string::npos);
   EXPECT_EQ(result.output.substr(result.output.size() - 16), "</BODY></HTML>\r\n");
@@ -93,7 +97,10 @@ TEST_F(CgiProcessTest, FailureAfterHalfAPageLeavesOnlyTheErrorPageInAFile) {
   run.output_file = file;
   ASSERT_EQ(tvr::testing::RunChild(run).exit_code, 0);
   std::string page = ReadFile(file);
-  EXPECT_EQ(page.rfind("Content-type: text/html\r\n\r\n<HTML><HEAD><TITLE>Tulvar v2.6 Error", 0),
+  EXPECT_EQ(page.rfind("Content-type: text/html; charset=windows-1252\r\n\r\n<HTML "
+                       "lang=\"en\"><HEAD><meta charset=\"windows-1252\"><meta name=\"viewport\" "
+                       "content=\"width=device-width, initial-scale=1\"><TITLE>Tulvar v2.6 Error",
+                       0),
             0u);
   EXPECT_TRUE(Has(page, "<b>Disk full Error Number =  61</b>"));
   EXPECT_FALSE(Has(page, "half a page"));
@@ -101,7 +108,8 @@ TEST_F(CgiProcessTest, FailureAfterHalfAPageLeavesOnlyTheErrorPageInAFile) {
 
   run.output_file.clear();  // a pipe: the error page follows the half page
   auto piped = tvr::testing::RunChild(run);
-  EXPECT_TRUE(Has(piped.output, "line 1999</p>\r\nContent-type: text/html\r\n\r\n"));
+  EXPECT_TRUE(
+      Has(piped.output, "line 1999</p>\r\nContent-type: text/html; charset=windows-1252\r\n\r\n"));
 }
 
 // The body arrives in pieces with pauses between them, as over a slow connection.

@@ -179,15 +179,16 @@ TEST_F(DemoTest, ExampleConfigurationsServeTheProgramAndNothingElse) {
   for (const std::string& server : servers) {
     SCOPED_TRACE(server + "\n" + result.output);
     // The program runs (the version page), every other file is refused, the directory too.
-    EXPECT_NE(
-        result.output.find(server + " tulvar/tvrweb.exe/Version 200 <html><head><title>Tulvar"),
-        std::string::npos);
+    EXPECT_NE(result.output.find(
+                  server + " tulvar/tvrweb.exe/Version 200 <html lang=\"en\"><head><meta charset="),
+              std::string::npos);
     EXPECT_NE(result.output.find(server + " tulvar/tulvar.ini 403 "), std::string::npos);
     EXPECT_NE(result.output.find(server + " tulvar/tulvar.ini.lock 403 "), std::string::npos);
     EXPECT_NE(result.output.find(server + " tulvar/ 403 "), std::string::npos);
     // The server's body limit is the program's: 8 MiB reach it, a byte more does not.
-    EXPECT_NE(result.output.find(server + " post-8388608 200 <html><head><title>Tulvar"),
-              std::string::npos);
+    EXPECT_NE(
+        result.output.find(server + " post-8388608 200 <html lang=\"en\"><head><meta charset="),
+        std::string::npos);
     EXPECT_NE(result.output.find(server + " post-8388609 413 "), std::string::npos);
   }
 }

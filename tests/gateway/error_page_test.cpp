@@ -17,8 +17,10 @@ namespace tvr::gateway {
 namespace {
 
 const char kHeadToMessage[] =
-    "Content-type: text/html\r\n\r\n"
-    "<HTML><HEAD><TITLE>Tulvar v2.6 Error</TITLE></HEAD>\r\n"
+    "Content-type: text/html; charset=windows-1252\r\n\r\n"
+    "<HTML lang=\"en\"><HEAD><meta charset=\"windows-1252\"><meta name=\"viewport\" "
+    "content=\"width=device-width, initial-scale=1\">"
+    "<TITLE>Tulvar v2.6 Error</TITLE></HEAD>\r\n"
     "<BODY>\r\n"
     "<font size=+1 face=Arial,Helvetica color=#000080><b>Tulvar v2.6 Error</b></font><br>\r\n"
     "<font size=1>tvrwebadmin Build 344</font><p>\r\n"
@@ -152,7 +154,12 @@ TEST_F(GatewayTest, ErrorAfterHalfAPageToAFileLeavesOnlyTheErrorPage) {
   cgi_.output.clear();
   cgi_.output_pos = 0;
   RunWith(HalfPageThenDiskFull);
-  EXPECT_EQ(cgi_.output.rfind("Content-type: text/html\r\n\r\n<HTML><HEAD><TITLE>Page", 0), 0u);
+  EXPECT_EQ(
+      cgi_.output.rfind("Content-type: text/html; charset=windows-1252\r\n\r\n<HTML "
+                        "lang=\"en\"><HEAD><meta charset=\"windows-1252\"><meta name=\"viewport\" "
+                        "content=\"width=device-width, initial-scale=1\"><TITLE>Page",
+                        0),
+      0u);
   EXPECT_NE(cgi_.output.find("line 499</p>\r\n" + std::string(kHeadToMessage)), std::string::npos);
 }
 
@@ -203,8 +210,10 @@ void NeverCalled(RequestState&) { ADD_FAILURE() << "the dispatcher ran"; }
 TEST_F(GatewayTest, ErrorCheckPage) {
   tvr::testing::WriteFile(Ini(), "[Main]\r\nAdminDir=/var/lib/tulvar/\r\n");
   const std::string head =
-      "Content-type: text/html\r\n\r\n"
-      "<html><head><title>Tulvar v2.6 Error Check</title></head><body bgcolor=#ffffff>\r\n"
+      "Content-type: text/html; charset=windows-1252\r\n\r\n"
+      "<html lang=\"en\"><head><meta charset=\"windows-1252\"><meta name=\"viewport\" "
+      "content=\"width=device-width, initial-scale=1\">"
+      "<title>Tulvar v2.6 Error Check</title></head><body bgcolor=#ffffff>\r\n"
       "<font face=Arial,Helvetica size=-1>\r\n";
   const std::string advice =
       "<dl><dd>If your web server software is IIS, then you need to have the following"

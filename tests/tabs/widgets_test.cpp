@@ -83,8 +83,8 @@ TEST_F(FieldWidgetTest, EachTypeGetsItsWidgetWithTheValueEscaped) {
   EXPECT_EQ(FieldWidget(review_, rs_, "AMOUNT", "8"),
             "<input type=text size=8 name=\"AMOUNT\" value=\"12.5\" maxlength=\"8\">");
   EXPECT_EQ(FieldWidget(review_, rs_, "ACTIVE", "Active"),
-            "<input type=checkbox name=\"ACTIVE\" value=\"Y\" CHECKED><font size=-1 "
-            "face=\"Arial,Helvetica\">Active</font>");
+            "<input type=checkbox name=\"ACTIVE\" value=\"Y\" CHECKED aria-label=\"Active\">"
+            "<font size=-1 face=\"Arial,Helvetica\">Active</font>");
   EXPECT_EQ(FieldWidget(review_, rs_, "NOTES", "5", "60"),
             "<textarea name=\"NOTES\" rows=5 wrap=physical cols=60>\r\n\r\n&lt;/textarea&gt;"
             "&lt;b&gt;memo&lt;/b&gt;</textarea>");
@@ -94,6 +94,23 @@ TEST_F(FieldWidgetTest, EachTypeGetsItsWidgetWithTheValueEscaped) {
   EXPECT_EQ(review_.drawn, "NAME:" + Digest("Say \"hi\" <b>") + ",AMOUNT:" + Digest("12.5") +
                                ",ACTIVE:" + Digest("Y") +
                                ",NOTES:" + Digest("\n</textarea><b>memo</b>"));
+  // A check box is named by its label without the label's markup.
+  EXPECT_EQ(FieldWidget(review_, rs_, "ACTIVE", "Use it<br>\"always\""),
+            "<input type=checkbox name=\"ACTIVE\" value=\"Y\" CHECKED aria-label=\"Use it "
+            "&quot;always&quot;\"><font size=-1 face=\"Arial,Helvetica\">Use it<br>\"always\""
+            "</font>");
+}
+
+TEST(NamedByTest, TheCaptionEndsTheStartTag) {
+  EXPECT_EQ(NamedBy("<input type=text name=\"City\">", " City/State/Zip "),
+            "<input type=text name=\"City\" aria-label=\"City/State/Zip\">");
+  EXPECT_EQ(NamedBy("<select name=\"X\"><option>a</select>", "\"Send\" <Text>"),
+            "<select name=\"X\" aria-label=\"&quot;Send&quot; &lt;Text&gt;\"><option>a</select>");
+  EXPECT_EQ(NamedBy("<textarea rows=5>t</textarea>", "Menu HTML"),
+            "<textarea rows=5 aria-label=\"Menu HTML\">t</textarea>");
+  // Anything that is no element is left as it is (a column without a widget draws nothing).
+  EXPECT_EQ(NamedBy("", "Name"), "");
+  EXPECT_EQ(NamedBy("plain", "Name"), "plain");
 }
 
 }  // namespace

@@ -85,6 +85,26 @@ TEST_F(CgiProcessTest, BadEscapeEndsOnTheErrorPageToAPipeAndToAFile) {
   EXPECT_EQ(ReadFile(file), page);
 }
 
+// The cookies and the credentials the browser sends are keys elsewhere on the site: the error
+// page names them and masks their values, in the request variables and in the environment.
+TEST_F(CgiProcessTest, ErrorPageMasksCookiesAndCredentials) {
+  auto env = tvr::testing::CgiEnvironment(
+      {"QUERY_STRING=bad=%G1", "HTTP_COOKIE=session=s3cr3t-id; theme=dark; lone-token",
+       "HTTP_AUTHORIZATION=Basic YWRtaW46aHVudGVyMg==",
+       "HTTP_PROXY_AUTHORIZATION=Bearer proxy-token-77", "HTTP_ACCEPT=text/html"});
+  const std::string page = Run(env).output;
+  EXPECT_TRUE(Has(page, "<b>Type mismatch Error Number =  13</b>")) << page;
+  for (const char* secret :
+       {"s3cr3t-id", "dark", "lone-token", "YWRtaW46aHVudGVyMg", "proxy-token"}) {
+    EXPECT_FALSE(Has(page, secret)) << secret << "\n" << page;
+  }
+  EXPECT_TRUE(Has(page, "   CGI_Cookie = session=********; theme=********; ********\r\n")) << page;
+  EXPECT_TRUE(Has(page, "   HTTP_COOKIE=session=********; theme=********; ********\r\n")) << page;
+  EXPECT_TRUE(Has(page, "   HTTP_AUTHORIZATION=Basic ********\r\n")) << page;
+  EXPECT_TRUE(Has(page, "   HTTP_PROXY_AUTHORIZATION=Bearer ********\r\n")) << page;
+  EXPECT_TRUE(Has(page, "   HTTP_ACCEPT=text/html\r\n")) << page;
+}
+
 TEST_F(CgiProcessTest, FailureAfterHalfAPageLeavesOnlyTheErrorPageInAFile) {
   std::string file = dir_.File("out.html");
   ChildRun run;

@@ -11,7 +11,8 @@
 //   is not there;
 // - RecordedEntries agrees with the same walk over the request variables and the fields
 //   that are not password fields, and every plain entry (a key and value the settings file
-//   stores as they are) reads back from the settings file;
+//   stores as they are) reads back from the settings file; a form too large to record leaves
+//   the note of its size there instead;
 // - cost: scripts/fuzz runs the target with a small -timeout, so an input whose intake takes
 //   longer than its length allows is a finding.
 #include <algorithm>
@@ -181,8 +182,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
   FUZZ_CHECK(recorded.size() == want.size(), "recorded " + std::to_string(recorded.size()) +
                                                  " entries instead of " +
                                                  std::to_string(want.size()));
+  // Form data over the recording's limit leaves a note of its size in place of its fields.
+  const bool recorded_whole = data.size() <= tvr::gateway::kMaxRecordedFormBytes;
+  if (!recorded_whole) {
+    const std::string note =
+        tvr::settings::GetSetting(tvr::settings::kSectionDebug, tvr::gateway::kNotRecordedKey);
+    FUZZ_CHECK(note.find(std::to_string(data.size()) + " bytes") != std::string::npos,
+               "the note of a form too large to record reads " + Printable(note));
+  }
   std::vector<std::string> earlier;  // the keys before, as the settings file matches them
-  std::size_t read_back = 0;
+  std::size_t read_back = recorded_whole ? 0 : kMostReadBack;
   for (std::size_t i = 0; i < recorded.size(); ++i) {
     FUZZ_CHECK(recorded[i].key == want[i].key && recorded[i].value == want[i].value,
                "entry " + std::to_string(i) + " is " + Printable(recorded[i].key) + "=" +

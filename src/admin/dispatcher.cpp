@@ -215,6 +215,17 @@ void ShowOtherSiteRefusal(Ctx& ctx, const std::string& source) {
   ShowPageFooter(ctx);
 }
 
+void ShowControlCharacterRefusal(Ctx& ctx, const std::string& field) {
+  ShowPageHeader(ctx);
+  SendLine("<center>");
+  SendWrappedTwoLines("<b>Request Refused</b><p>The field \"" + gateway::EscapeHtmlText(field) +
+                          "\" holds a control character, which no client code or order number "
+                          "holds, so nothing was done.<br>",
+                      "Please use the pages of this administration program itself.");
+  SendLine("</center>");
+  ShowPageFooter(ctx);
+}
+
 const PathRoute* FindPath(std::span<const PathRoute> routes, std::string_view path) {
   for (const PathRoute& route : routes) {
     if (EqualsIgnoringCase(route.path, path)) return &route;
@@ -300,6 +311,9 @@ void ChooseTab(Ctx& ctx) {
 void Dispatch(Ctx& ctx) {
   std::string& path = ctx.Cgi().CGI_PathInfo;
   PrepareRequest(ctx);
+  if (const std::string field = KeyFieldWithControlCharacter(ctx); !field.empty()) {
+    return ShowControlCharacterRefusal(ctx, field);
+  }
 
   // A form of another site posted here stores nothing, whatever password it carries.
   if (ChangesSomething(ctx, path)) {

@@ -8,7 +8,9 @@
 // "LogEmail" is on): file kEmailLogFile in the directory of the logs.
 //
 // Only those two files are shown. A log setting that would name another file is not used (see
-// settings/activity_log.h): the page says so and shows the log at its default place.
+// settings/activity_log.h): the page says so and shows the log at its default place. A log name
+// that is a link, a second name of another file or a FIFO is not read (platform/append_file.h):
+// the page says why.
 #include <algorithm>
 #include <string>
 #include <string_view>
@@ -21,6 +23,7 @@
 #include "gateway/form.h"
 #include "gateway/html_escape.h"
 #include "gateway/output.h"
+#include "platform/append_file.h"
 #include "platform/code_page.h"
 #include "platform/failure.h"
 #include "platform/file.h"
@@ -87,7 +90,7 @@ void ShowLogFile(cart::RequestContext& ctx, LogKind kind) {
   std::uint64_t size = 0;
   bool cut = false;
   try {
-    platform::File file = platform::File::OpenIfExists(path, platform::File::Mode::kReadOnly);
+    platform::File file = platform::OpenLogForReading(path);
     if (!file.is_open()) {
       problem = "The " + title + " " + path + " does not exist.";
     } else {

@@ -48,4 +48,14 @@ void PrepareRequest(cart::RequestContext& ctx) {
   ctx.Trace("AdminDir = " + gateway::EscapeHtmlText(ctx.AdminDir) + "<br>");
 }
 
+std::string KeyFieldWithControlCharacter(const cart::RequestContext& ctx) {
+  for (const char* field : {"Client", "DeleteClient", "LogClient", "OrderNo"}) {
+    for (char c : ctx.FormField(field)) {
+      const auto byte = static_cast<unsigned char>(c);
+      if (byte < 0x20 || byte == 0x7F) return field;
+    }
+  }
+  return {};
+}
+
 }  // namespace tvr::admin

@@ -23,6 +23,12 @@ std::string SingleClientCode(std::string_view program_file, std::string_view scr
 // Throws Failure 5 for a "ClientPassword" that no encoding gives.
 void PrepareRequest(cart::RequestContext& ctx);
 
+// The first of the key fields "Client", "DeleteClient", "LogClient" and "OrderNo" whose value
+// holds a control character (a byte below 0x20, or 0x7F); "" when none does. No client code or
+// order number holds one, and a NUL would cut the query the value goes into, so such a request
+// is refused before any page runs.
+std::string KeyFieldWithControlCharacter(const cart::RequestContext& ctx);
+
 }  // namespace tvr::admin
 
 #endif  // TVR_ADMIN_REQUEST_VALUES_H_

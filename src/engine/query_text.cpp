@@ -80,6 +80,31 @@ std::size_t FindOutsideLiterals(std::string_view text, std::string_view needle) 
   return std::string_view::npos;
 }
 
+// `text` with `change` applied to each stretch outside its literals (the rule of
+// FindOutsideLiterals); the literals stay as written, so a value never gains query syntax.
+template <typename Change>
+std::string ChangeOutsideLiterals(std::string_view text, Change change) {
+  std::string out;
+  out.reserve(text.size());
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    const std::size_t open = text.find_first_of("\"#", pos);
+    out += change(text.substr(pos, open == std::string_view::npos ? open : open - pos));
+    if (open == std::string_view::npos) break;
+    const std::size_t close = text.find(text[open], open + 1);
+    const std::size_t end = close == std::string_view::npos ? text.size() : close + 1;
+    out.append(text.substr(open, end - open));
+    pos = end;
+  }
+  return out;
+}
+
+// Every " = " outside the literals written "=".
+std::string TightenEquals(std::string_view text) {
+  return ChangeOutsideLiterals(text,
+                               [](std::string_view part) { return ReplaceAll(part, " = ", "="); });
+}
+
 [[noreturn]] void ThrowSyntax(std::string_view text, std::string_view what) {
   throw Failure(err::kQuerySyntax, "Syntax error in query expression '" + std::string(text) +
                                        "': " + std::string(what));
@@ -106,7 +131,7 @@ Statement ParseDelete(std::string_view statement) {
   Statement result;
   result.kind = Statement::Kind::kDelete;
   result.table = std::string(*table);
-  result.select_text = "select * from " + result.table + " " + ReplaceAll(rest, " = ", "=");
+  result.select_text = "select * from " + result.table + " " + TightenEquals(rest);
   return result;
 }
 
@@ -117,7 +142,7 @@ Statement ParseUpdate(std::string_view statement) {
   if (!TakeWord(words) || !(table = TakeWord(words)) || !TakeWord(words)) {
     ThrowSyntax(statement, "an update needs \"update <table> set\"");
   }
-  const std::string protected_text = ProtectCommas(ReplaceAll(words, " = ", "="));
+  const std::string protected_text = ProtectCommas(TightenEquals(words));
   std::string_view rest = protected_text;
 
   Statement result;
@@ -178,9 +203,11 @@ RecordsetQuery ParseRecordsetQuery(std::string_view query_text) {
 }
 
 std::string RewriteKeywords(std::string_view condition) {
-  std::string text = ReplaceNoCase(condition, " and ", " .and. ");
-  text = ReplaceNoCase(text, " or ", " .or. ");
-  return ReplaceNoCase(text, " not ", " .not. ");
+  return ChangeOutsideLiterals(condition, [](std::string_view part) {
+    std::string text = ReplaceNoCase(part, " and ", " .and. ");
+    text = ReplaceNoCase(text, " or ", " .or. ");
+    return ReplaceNoCase(text, " not ", " .not. ");
+  });
 }
 
 std::string FilterExpression(const RecordsetQuery& query) {
@@ -226,7 +253,7 @@ std::string ProtectCommas(std::string_view text) {
 }
 
 std::string QuoteText(std::string_view value) {
-  if (value.find('"') != std::string_view::npos) {
+  if (value.find_first_of(std::string_view("\"\0", 2)) != std::string_view::npos) {
     return "\"" + std::string(kNoStoredTextLength, '?') + "\"";
   }
   return "\"" + std::string(value) + "\"";

@@ -57,8 +57,9 @@ struct Statement {
 RecordsetQuery ParseRecordsetQuery(std::string_view query_text);
 
 // Writes every " and ", " or ", " not " of `condition` (any letter case) as " .and. ",
-// " .or. ", " .not. ", the engine's operators. Quoted texts are not exempt: a value holding
-// " and " reaches the engine with " .and. " in its place.
+// " .or. ", " .not. ", the engine's operators, outside its literals: a double-quoted text or a
+// date between "#" signs (one without its closing mark runs to the end) stays as written, so a
+// shipping type named "Land or Sea" is selected by its name.
 std::string RewriteKeywords(std::string_view condition);
 
 // The engine filter of a query: "(" + condition with keywords rewritten + ") .and. .not.
@@ -68,8 +69,9 @@ std::string FilterExpression(const RecordsetQuery& query);
 
 // Takes a statement for DBF::Execute apart; its first word decides the kind:
 // - "delete * from <table> <where clause>": select_text is "select * from <table> " + the
-//   where clause with every " = " written "=".
-// - "update <table> set <assignments> where <condition>": every " = " is written "=", commas
+//   where clause with every " = " outside its literals written "=".
+// - "update <table> set <assignments> where <condition>": every " = " outside the literals is
+//   written "=", commas
 //   inside numbers and quoted values are protected (ProtectCommas), the assignments are split
 //   at the remaining commas and each at its first "="; a value in double quotes loses them.
 //   The where clause, commas restored, gives select_text.
@@ -88,7 +90,8 @@ std::string ProtectCommas(std::string_view text);
 // end the literal early and the rest of the value would become part of the condition. Client
 // codes and the other keys a request value is compared with never hold one, so such a value
 // gets a literal that equals no stored text at all (it is longer than any column): a client
-// code like `X" .or. code <> "` selects no row instead of every row.
+// code like `X" .or. code <> "` selects no row instead of every row. The same for a value
+// holding a NUL, which would end the engine's filter text there.
 std::string QuoteText(std::string_view value);
 
 }  // namespace tvr::engine

@@ -34,7 +34,8 @@ void DumpRequestVariables(const RequestState& state) {
   SendLine("<font face=Arial,Helvetica color=#000080><b>CGI Information</b></font><pre>");
   const RequestVariables& request = state.variables;
   for (const RequestVariableInfo& var : RequestVariableTable()) {
-    SendLine(Str(var.dump_label) + EscapeHtmlText(MaskPasswordValues(request.*var.member)));
+    SendLine(Str(var.dump_label) +
+             EscapeHtmlText(MaskedVariableValue(var.cgi_name, request.*var.member)));
   }
   SendLine("");
 }
@@ -46,7 +47,8 @@ void DumpEnvironment() {
     auto eq = variable.find('=');
     std::string shown = eq == std::string::npos ? variable
                                                 : variable.substr(0, eq + 1) +
-                                                      MaskPasswordValues(variable.substr(eq + 1));
+                                                      MaskedVariableValue(variable.substr(0, eq),
+                                                                          variable.substr(eq + 1));
     SendLine("   " + EscapeHtmlText(shown));
   }
   SendLine("   ");

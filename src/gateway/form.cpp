@@ -1,7 +1,8 @@
 #include "gateway/form.h"
 
 #include <algorithm>
-#include <unordered_map>
+#include <functional>
+#include <map>
 
 #include "gateway/password_fields.h"
 #include "gateway/request.h"
@@ -58,10 +59,20 @@ std::string ReadBody(std::int32_t length) {
   return body;
 }
 
-// Rewrites section "Debug" with the request variables and the form pairs.
+// Rewrites section "Debug" with the request variables and the form pairs; for form data over
+// kMaxRecordedFormBytes with the request variables and a note of its size.
 void RecordRequest(const RequestState& state) {
-  std::vector<platform::ProfileEntry> entries =
-      RecordedEntries(state.variables, state.form.Pairs());
+  const std::size_t size = state.form.Data().size();
+  std::vector<platform::ProfileEntry> entries;
+  if (size > kMaxRecordedFormBytes) {
+    entries = RecordedEntries(state.variables, {});
+    entries.push_back(
+        {std::string(kNotRecordedKey), "The last request was too large to record: its form held " +
+                                           std::to_string(size) + " bytes, more than the " +
+                                           std::to_string(kMaxRecordedFormBytes) + " recorded"});
+  } else {
+    entries = RecordedEntries(state.variables, state.form.Pairs());
+  }
   try {
     settings::RecordSection(settings::kSectionDebug, entries);
   } catch (const Failure&) {
@@ -75,8 +86,7 @@ std::vector<platform::ProfileEntry> RecordedEntries(const RequestVariables& requ
                                                     const std::vector<FormPair>& pairs) {
   std::vector<platform::ProfileEntry> entries;
   entries.reserve(kRequestVariableCount + pairs.size());
-  std::unordered_map<std::string, std::size_t> by_key;  // upper-cased key -> entry
-  by_key.reserve(kRequestVariableCount + pairs.size());
+  std::map<std::string, std::size_t, std::less<>> by_key;  // upper-cased key -> entry
   auto add = [&](std::string_view key, std::string value) {
     auto [it, fresh] = by_key.try_emplace(platform::UpperCase(key), entries.size());
     if (fresh) {
@@ -127,7 +137,6 @@ void Form::Take(std::string data) {
 }
 
 void Form::IndexValues() {
-  values_.reserve(pairs_.size());
   for (const FormPair& pair : pairs_) {
     JoinValue(values_[platform::UpperCase(pair.Name)], pair.Value);
   }

@@ -14,15 +14,23 @@
 // starting with "[" or ";") too. The recording is a diagnostic aid: when the settings file
 // cannot be written the request goes on unrecorded. A refused request (see ReadFormData) is not
 // recorded: the section keeps the last request that was taken in, so that a replay runs a
-// request the program did read whole.
+// request the program did read whole. Form data over kMaxRecordedFormBytes is not recorded
+// either, as every later read of a setting would read it again: the section then holds the
+// request variables and key kNotRecordedKey saying that the last request was too large to
+// record, with its size.
+//
+// The tables by field name (the lookup and the joining of the recording) are ordered by name,
+// never hashed: a request chooses its names, and names chosen to share one hash value would turn
+// a hash table's linear cost into a square one.
 #ifndef TVR_GATEWAY_FORM_H_
 #define TVR_GATEWAY_FORM_H_
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <map>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "gateway/request.h"
@@ -52,7 +60,8 @@ class Form {
   int PairCount() const { return pair_count_; }
   // The value of field `name`, the match ignoring letter case; several entries of that name
   // give their values joined with "^" ("first^second"); absent or empty gives "". Costs the
-  // length of `name` and of its value, whatever the size of the form.
+  // length of `name` times the logarithm of the number of names, and the length of its value,
+  // whatever names the form holds.
   std::string Value(std::string_view name) const;
 
  private:
@@ -62,7 +71,7 @@ class Form {
   std::vector<FormPair> pairs_;
   int pair_count_ = 0;
   // The value of each field name, keyed by the upper-cased name.
-  std::unordered_map<std::string, std::string> values_;
+  std::map<std::string, std::string, std::less<>> values_;
 };
 
 // The limits of the intake. A form beyond either is refused whole (ReadFormData): the largest
@@ -73,6 +82,12 @@ class Form {
 // 8 MiB, so that most oversized bodies never reach the program.
 inline constexpr std::size_t kMaxFormBytes = 8u * 1024 * 1024;
 inline constexpr int kMaxFormFields = 10000;
+// The most form data recorded into section "Debug" (see above): the largest page of the program
+// posts a few kilobytes, a tab of long texts more, and the settings file that every request
+// reads stays small.
+inline constexpr std::size_t kMaxRecordedFormBytes = 64 * 1024;
+// The key that says in section "Debug" that the last request was too large to record.
+inline constexpr std::string_view kNotRecordedKey = "NotRecorded";
 
 // Fills state.form: a POST ("POST" exactly) reads the body from standard
 // input, exactly ContentLength bytes (none when it is 0 or negative; bytes after them are left
@@ -86,7 +101,8 @@ inline constexpr int kMaxFormFields = 10000;
 //    kMaxFormFields "=": Failure 6.
 // Each description says what was refused and that nothing was stored.
 // In a normal run (not state.debug_mode) it then records the request (see above), also when a
-// field fails to decode: the fields before it are recorded, then the failure goes on.
+// field fails to decode: the fields before it are recorded, then the failure goes on. Form data
+// over kMaxRecordedFormBytes is taken in but not recorded (see above).
 // Throws Failure 13 for a "%" escape that is not hexadecimal (url_decode.h), or when standard
 // input cannot be read. Every step costs time in proportion to the length of the form.
 void ReadFormData(RequestState& state);

@@ -103,6 +103,15 @@ File File::OpenIfExists(const std::string& path, Mode mode) {
   return f;
 }
 
+File File::AdoptDescriptor(int fd, std::string path) {
+  File f;
+  if (fd >= 0) {
+    f.fd_ = fd;
+    f.path_ = std::move(path);
+  }
+  return f;
+}
+
 File::File(File&& other) noexcept : fd_(other.fd_), path_(std::move(other.path_)) {
   other.fd_ = -1;
 }

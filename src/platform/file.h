@@ -38,6 +38,9 @@ class File {
   File(const std::string& path, Mode mode, unsigned permissions = kNewFilePermissions);
   // Opens `path`, or leaves the File closed (is_open() false) when it does not exist.
   static File OpenIfExists(const std::string& path, Mode mode);
+  // Takes over the open descriptor `fd` of `path` (closed when the File is destroyed); a closed
+  // File when `fd` is negative.
+  static File AdoptDescriptor(int fd, std::string path);
 
   File() = default;
   File(File&& other) noexcept;

@@ -70,6 +70,12 @@ fs::path AbsolutePath(const fs::path& path) {
   return Checked(path, [&](std::error_code& error) { return fs::absolute(path, error); });
 }
 
+fs::path ResolvedPath(const fs::path& path) {
+  std::error_code error;
+  fs::path resolved = fs::canonical(path, error);
+  return error ? fs::path() : resolved;
+}
+
 void CreateDirectories(const fs::path& path) {
   Checked(path, [&](std::error_code& error) { return fs::create_directories(path, error); });
 }

@@ -27,6 +27,9 @@ std::uintmax_t FileSize(const std::filesystem::path& path);
 
 // `path` made absolute against the current directory.
 std::filesystem::path AbsolutePath(const std::filesystem::path& path);
+// `path` made absolute with every link, "." and ".." resolved; empty when it does not exist or
+// cannot be resolved. Never throws for a path that cannot be resolved.
+std::filesystem::path ResolvedPath(const std::filesystem::path& path);
 
 // Creates `path` and the directories above it that are missing; nothing when it exists.
 void CreateDirectories(const std::filesystem::path& path);

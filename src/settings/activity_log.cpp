@@ -4,12 +4,15 @@
 // the name is "tulvar.log". Each line is "YYYY-MM-DD HH:MM:SS  " (local time) + the text + CR LF.
 #include "settings/activity_log.h"
 
+#include <algorithm>
 #include <ctime>
+#include <filesystem>
 #include <string>
 
 #include "platform/append_file.h"
 #include "platform/code_page.h"
 #include "platform/failure.h"
+#include "platform/file_system.h"
 #include "settings/paths.h"
 #include "settings/settings.h"
 
@@ -39,6 +42,11 @@ std::string SystemDirectoryOfLogs() {
   return dir;
 }
 
+// True when `path` is `dir` or a path below it (both resolved).
+bool Within(const std::filesystem::path& path, const std::filesystem::path& dir) {
+  return std::mismatch(dir.begin(), dir.end(), path.begin(), path.end()).first == dir.end();
+}
+
 }  // namespace
 
 std::string LogFileNameProblem(std::string_view name) {
@@ -59,6 +67,15 @@ std::string LogDirectoryProblem(std::string_view dir) {
   if (dir.empty()) return {};
   if (HasControlCharacter(dir)) return "holds a control character";
   if (!DirExists(std::string(dir))) return "is not an existing directory";
+  // Compared with every link, "." and ".." resolved: "../cgi-bin" and a link inside the system
+  // directory that leads out of it are where they lead.
+  const std::filesystem::path place = platform::ResolvedPath(std::string(dir));
+  const std::filesystem::path system = platform::ResolvedPath(SystemDirectoryOfLogs());
+  const std::filesystem::path program = platform::ResolvedPath(ProgramDirectory());
+  if (place.empty() || system.empty() || !Within(place, system)) {
+    return "is not the system directory or a directory inside it";
+  }
+  if (!program.empty() && Within(place, program)) return "is the program's own directory";
   return {};
 }
 

@@ -2,12 +2,14 @@
 // line per noteworthy event (with date and time), when the setting "Log" is on.
 //
 // The activity log and the e-mail log are files this program owns, so the settings that place
-// them cannot name any other file: setting "LogFileLocation" is empty or an existing directory,
-// setting "LogFile" is empty or a plain file name (no directory part) ending in ".log" or ".txt".
-// That keeps them off the settings file, the tables with their memo and tag files, the page
-// header template, the programs and every file of the system that is not a log. A stored value
-// that breaks the rule is not used: the logs go to their default place instead (the system
-// directory, "tulvar.log"), and the log viewer says so.
+// them cannot name any other file: setting "LogFileLocation" is empty or the system directory or
+// a directory inside it (links resolved), never the program's own directory; setting "LogFile" is
+// empty or a plain file name (no directory part) ending in ".log" or ".txt". That keeps them off
+// the settings file, the tables with their memo and tag files, the page header template, the
+// programs and every file of the system that is not a log. A stored value that breaks the rule is
+// not used: the logs go to their default place instead (the system directory, "tulvar.log"), and
+// the log viewer says so. The log files themselves are used only when they are regular files of
+// a single name (platform/append_file.h): never through a link, never a FIFO.
 #ifndef TVR_SETTINGS_ACTIVITY_LOG_H_
 #define TVR_SETTINGS_ACTIVITY_LOG_H_
 

@@ -1,4 +1,7 @@
 // The configuration page: its fields, its buttons and the saving of the settings.
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <string>
 
 #include "admin/admin_cgi_fixture.h"
@@ -93,9 +96,9 @@ TEST_F(ConfigurationPageTest, SaveStoresTheSubmittedSettings) {
   EXPECT_TRUE(Has(page, "value=\"a &quot;quoted&quot; &lt;b&gt;&amp;amp; value\"")) << page;
 }
 
-// The log settings can name only a log: a plain file name ending in .log or .txt, in an existing
-// directory. A refused value stores nothing of its key, the page names the key and says why, and
-// the other keys of the save are stored.
+// The log settings can name only a log: a plain file name ending in .log or .txt, in the system
+// directory or a directory inside it. A refused value stores nothing of its key, the page names the
+// key and says why, and the other keys of the save are stored.
 TEST_F(ConfigurationPageTest, SaveRefusesLogSettingsThatNameOtherFiles) {
   const struct {
     const char* key;
@@ -117,7 +120,17 @@ TEST_F(ConfigurationPageTest, SaveRefusesLogSettingsThatNameOtherFiles) {
       {"LogFile", std::string(252, 'x') + ".log", "is longer than 255 characters"},
       {"LogFileLocation", dir_.File("no-such-dir"), "is not an existing directory"},
       {"LogFileLocation", DataDir() + "\x1b", "holds a control character"},
+      {"LogFileLocation", "/var/log/", "is not the system directory or a directory inside it"},
+      {"LogFileLocation", "/", "is not the system directory or a directory inside it"},
+      {"LogFileLocation", "../cgi-bin", "is not"},
+      {"LogFileLocation", dir_.File("cgi-bin"),
+       "is not the system directory or a directory inside it"},
+      {"LogFileLocation", DataDir() + "..", "is not the system directory or a directory inside it"},
+      {"LogFileLocation", DataDir() + "out",
+       "is not the system directory or a directory inside it"},
   };
+  // A link inside the system directory that leads out of it.
+  ASSERT_EQ(::symlink(dir_.File("etc").c_str(), (DataDir() + "out").c_str()), 0);
   SetSetting("LogFile", "kept.log");
   for (const auto& c : refused) {
     SCOPED_TRACE(std::string(c.key) + "=" + c.value);
@@ -135,15 +148,16 @@ TEST_F(ConfigurationPageTest, SaveRefusesLogSettingsThatNameOtherFiles) {
     EXPECT_EQ(Setting("MailServer"), "mail" + std::to_string(&c - refused));
   }
 
-  // A log in another existing directory, named as a log, is stored.
+  // A log in a directory inside the system directory, named as a log, is stored.
+  ASSERT_EQ(::mkdir((DataDir() + "logs").c_str(), 0755), 0);
   const std::string page = Post("/Configuration", {{"Action", "Save Configuration"},
                                                    {"SaveTab", "Configuration"},
                                                    {"AdminPassword", Setting("AdminPassword")},
                                                    {"LogFile", "Admin Activity.TXT"},
-                                                   {"LogFileLocation", dir_.File("cgi-bin")}});
+                                                   {"LogFileLocation", DataDir() + "logs/"}});
   EXPECT_TRUE(Has(page, "<b>Configuration Saved</b>")) << page;
   EXPECT_EQ(Setting("LogFile"), "Admin Activity.TXT");
-  EXPECT_EQ(Setting("LogFileLocation"), dir_.File("cgi-bin"));
+  EXPECT_EQ(Setting("LogFileLocation"), DataDir() + "logs/");
 }
 
 }  // namespace

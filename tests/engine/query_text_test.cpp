@@ -35,7 +35,9 @@ TEST(QueryTextTest, StatementsGiveTheirTableAssignmentsAndSelect) {
       {R"(DELETE  *  FROM  orders   WHERE code="ACME")", Kind::kDelete, "orders", "",
        R"(select * from orders WHERE code="ACME")"},
       {R"(delete * from tax where code = "a = b")", Kind::kDelete, "tax", "",
-       R"(select * from tax where code="a=b")"},  // " = " inside a value too
+       R"(select * from tax where code="a = b")"},  // a value keeps its " = "
+      {R"(update t set a = "x = y" where c = "p = q" and d = 1)", Kind::kUpdate, "t", "a=x = y",
+       R"(select * from t where c="p = q" and d=1)"},
       {R"(update orders set total = 1,234.50, name = "Smith, Jones", paid = 5 where code = "A,B")",
        Kind::kUpdate, "orders", "total=1,234.50|name=Smith, Jones|paid=5",
        R"(select * from orders where code="A,B")"},

@@ -124,9 +124,15 @@ const Example kExamples[] = {
      R"((code = "BETA" .or. .not. paid) .and. .not. deleted())", "2,3,4,6"},
     {R"(select * from orders where orderno = "1001" And Not code = "ACME2" anD paid)", "orders",
      R"((orderno = "1001" .and. .not. code = "ACME2" .and. paid) .and. .not. deleted())", "1,4"},
-    // " and " inside a quoted value is rewritten too: the value reaches the engine changed.
+    // Keywords inside a quoted value stay as they are: the value finds its own row.
     {R"(select * from orders where name = "Smith and Sons")", "orders",
-     R"((name = "Smith .and. Sons") .and. .not. deleted())", "3"},
+     R"((name = "Smith and Sons") .and. .not. deleted())", "1"},
+    {R"(select * from orders where name = "Smith .and. Sons" or name = "Beta, Inc. NOT")", "orders",
+     R"((name = "Smith .and. Sons" .or. name = "Beta, Inc. NOT") .and. .not. deleted())", "3"},
+    {"select * from orders where name <> \"x or y\" and orderdate >= #01/01/99# and not paid",
+     "orders",
+     R"((name <> "x or y" .and. orderdate >= #01/01/99# .and. .not. paid) .and. .not. deleted())",
+     "2,3,6"},
     // "order by": a sort expression, or the table's tag of that name.
     {R"(select * from orders where code <> "X" order by total)", "orders",
      R"((code <> "X") .and. .not. deleted())", "3,6,2,1,4"},

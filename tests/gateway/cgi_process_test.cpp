@@ -89,6 +89,55 @@ TEST_F(CgiProcessTest, BadEscapeEndsOnTheErrorPageToAPipeAndToAFile) {
   EXPECT_EQ(ReadFile(file), page);
 }
 
+// The cookies and the credentials the browser sends are keys elsewhere on the site: the error
+// page names them and masks their values, in the request variables and in the environment.
+TEST_F(CgiProcessTest, ErrorPageMasksCookiesAndCredentials) {
+  auto env = tvr::testing::CgiEnvironment(
+      {"QUERY_STRING=bad=%G1", "HTTP_COOKIE=session=s3cr3t-id; theme=dark; lone-token",
+       "HTTP_AUTHORIZATION=Basic YWRtaW46aHVudGVyMg==",
+       "HTTP_PROXY_AUTHORIZATION=Bearer proxy-token-77", "HTTP_ACCEPT=text/html"});
+  const std::string page = Run(env).output;
+  EXPECT_TRUE(Has(page, "<b>Type mismatch Error Number =  13</b>")) << page;
+  for (const char* secret :
+       {"s3cr3t-id", "dark", "lone-token", "YWRtaW46aHVudGVyMg", "proxy-token"}) {
+    EXPECT_FALSE(Has(page, secret)) << secret << "\n" << page;
+  }
+  EXPECT_TRUE(Has(page, "   CGI_Cookie = session=********; theme=********; ********\r\n")) << page;
+  EXPECT_TRUE(Has(page, "   HTTP_COOKIE=session=********; theme=********; ********\r\n")) << page;
+  EXPECT_TRUE(Has(page, "   HTTP_AUTHORIZATION=Basic ********\r\n")) << page;
+  EXPECT_TRUE(Has(page, "   HTTP_PROXY_AUTHORIZATION=Bearer ********\r\n")) << page;
+  EXPECT_TRUE(Has(page, "   HTTP_ACCEPT=text/html\r\n")) << page;
+}
+
+// The recording of the last request is kept small: a form over 64 KiB is not written into
+// section "Debug", which then says that the last request was too large to record, and its size.
+TEST_F(CgiProcessTest, RequestOver64KiBIsNotRecorded) {
+  const auto post = [&](const std::string& body) {
+    Run(tvr::testing::CgiEnvironment({"REQUEST_METHOD=POST", "PATH_INFO=/Version",
+                                      "CONTENT_LENGTH=" + std::to_string(body.size())}),
+        {}, {body});
+    return ReadFile(Ini());
+  };
+  const auto form_of = [](std::size_t size) {
+    return "Note=" + std::string(size - 15, 'n') + "&Tail=tail";
+  };
+  std::string ini = post(form_of(64 * 1024));
+  EXPECT_TRUE(Has(ini, "\r\nTail=tail\r\n"));
+  EXPECT_FALSE(Has(ini, "too large"));
+
+  ini = post(form_of(64 * 1024 + 1));
+  EXPECT_LT(ini.size(), 1024u) << ini;
+  EXPECT_FALSE(Has(ini, "nnnn"));
+  EXPECT_FALSE(Has(ini, "Tail="));
+  EXPECT_TRUE(Has(ini, "The last request was too large to record: its form held 65537 bytes"))
+      << ini;
+  EXPECT_TRUE(Has(ini, "AdminDir=" + dir_.File("data/"))) << ini;  // the rest of the file stays
+
+  ini = post("Small=1");
+  EXPECT_TRUE(Has(ini, "\r\nSmall=1\r\n"));
+  EXPECT_FALSE(Has(ini, "too large"));
+}
+
 TEST_F(CgiProcessTest, FailureAfterHalfAPageLeavesOnlyTheErrorPageInAFile) {
   std::string file = dir_.File("out.html");
   ChildRun run;

@@ -18,7 +18,7 @@ using tvr::testing::WriteFile;
 
 TEST_F(SettingsTest, ActivityLogGoesToTheConfiguredFileWithATimeStamp) {
   ::mkdir(dir_.File("data").c_str(), 0755);
-  ::mkdir(dir_.File("logs").c_str(), 0755);
+  ::mkdir(dir_.File("data/logs").c_str(), 0755);
   WriteFile(BesideIni(), "[Main]\r\nAdminDir=" + dir_.File("data/") + "\r\n");
   LoadSettings();
   LogActivity("In LoadTab()");
@@ -28,10 +28,10 @@ TEST_F(SettingsTest, ActivityLogGoesToTheConfiguredFileWithATimeStamp) {
                        std::regex("\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d  In LoadTab\\(\\)\r\n"
                                   "\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d  two  lines\r\n")));
 
-  SaveSetting("Main", "LogFileLocation", dir_.File("logs"));
+  SaveSetting("Main", "LogFileLocation", dir_.File("data/logs"));
   SaveSetting("Main", "LogFile", "admin.log");
   LogActivity("elsewhere");
-  EXPECT_NE(ReadFile(dir_.File("logs/admin.log")).find("  elsewhere\r\n"), std::string::npos);
+  EXPECT_NE(ReadFile(dir_.File("data/logs/admin.log")).find("  elsewhere\r\n"), std::string::npos);
 }
 
 TEST_F(SettingsTest, ActivityLogIsQuietWhenSwitchedOffOrUnwritable) {
@@ -48,7 +48,7 @@ TEST_F(SettingsTest, ActivityLogIsQuietWhenSwitchedOffOrUnwritable) {
 TEST_F(SettingsTest, ConcurrentLoggersNeverInterleave) {
   constexpr int kWriters = 4, kLines = 200;
   ::unlink(BesideIni().c_str());
-  WriteFile(dir_.File("etc/Tulvar.ini"), "[Main]\r\nLogFileLocation=" + dir_.path() + "\r\n");
+  WriteFile(dir_.File("etc/Tulvar.ini"), "[Main]\r\nAdminDir=" + dir_.path() + "/\r\n");
   std::vector<int> pids;
   for (int id = 0; id < kWriters; ++id) {
     tvr::testing::ChildRun run;

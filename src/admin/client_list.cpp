@@ -5,6 +5,7 @@
 
 #include "admin/page_frame.h"
 #include "admin/page_text.h"
+#include "admin/passwords.h"
 #include "gateway/html_escape.h"
 #include "gateway/output.h"
 #include "platform/code_page.h"
@@ -21,8 +22,11 @@ namespace {
 // The most rows the list shows at once before it scrolls.
 constexpr std::size_t kListRows = 15;
 
-// The client codes in code order; rows with an empty code are marked deleted.
+// The client codes in code order. Rows with an empty code are left out, and marked deleted by
+// a post of this program's pages that proves the admin password (showing the list stores
+// nothing otherwise).
 std::vector<std::string> ReadClientCodes(cart::RequestContext& ctx) {
+  const bool tidy = ctx.PostedHere && AdminPasswordProved(ctx);
   ctx.session.OpenDatabases(ctx.AdminDir);
   engine::CBRecordset rs = ctx.session.Database().OpenRecordset("client");
   rs.Index("code");
@@ -30,7 +34,7 @@ std::vector<std::string> ReadClientCodes(cart::RequestContext& ctx) {
   for (rs.MoveFirst(); !rs.Eof(); rs.MoveNext()) {
     std::string code(settings::TrimBlanks(rs.Fields("code").Value.ToText()));
     if (code.empty()) {
-      rs.Delete();
+      if (tidy) rs.Delete();
       continue;
     }
     codes.push_back(std::move(code));

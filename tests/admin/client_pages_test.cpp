@@ -169,7 +169,7 @@ TEST_F(ClientPagesTest, ClientListAndTheWayIntoTheEditor) {
   AddClient("ZED", "pw");
   // A code of an earlier version with characters a new code may not hold still works.
   AppendRow("client", {{"code", "A<B&C"}, {"password", Encoded("pw")}});
-  AppendRow("client", {{"code", ""}});  // an empty code is deleted when the list is shown
+  AppendRow("client", {{"code", ""}});  // an empty code is left out of the list
 
   std::string list = Post("/ChooseClient", {});
   EXPECT_TRUE(Has(list, "<select name=\"Client\" multiple>")) << list;
@@ -177,7 +177,7 @@ TEST_F(ClientPagesTest, ClientListAndTheWayIntoTheEditor) {
                   "<option value=\"A&lt;B&amp;C\" SELECTED>A&lt;B&amp;C\r\n"
                   "<option value=\"ZED\">ZED\r\n"));
   EXPECT_TRUE(Has(list, "<form method=post action=\"/cgi-bin/tvrweb.exe/LoadTab\">"));
-  EXPECT_EQ(Rows("client", {"code"}).size(), 2u);
+  EXPECT_EQ(Rows("client", {"code"}).size(), 3u);  // showing the list stores no row
   EXPECT_EQ(Setting("CurrentVersion"), "Tulvar v2.6");
   const std::string editor = Post("/LoadTab", {{"Client", "a<b&c"},
                                                {"ClientPassword", "PW"},

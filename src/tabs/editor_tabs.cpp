@@ -28,16 +28,16 @@ constexpr std::array<EditorTab, 11> kTabs{{
     {"Configuration", "", nullptr, SaveConfigurationTab},
 }};
 
-// The bar: the drawn rows, which come first.
+// The bar: the drawn rows (those with a button caption), which come first.
 constexpr std::size_t DrawnRows() {
   std::size_t count = 0;
-  while (count < kTabs.size() && kTabs[count].show != nullptr) ++count;
+  while (count < kTabs.size() && !kTabs[count].caption.empty()) ++count;
   return count;
 }
 static_assert(
     [] {
       for (std::size_t i = DrawnRows(); i < kTabs.size(); ++i) {
-        if (kTabs[i].show != nullptr) return false;
+        if (!kTabs[i].caption.empty()) return false;
       }
       return true;
     }(),
@@ -58,7 +58,7 @@ const EditorTab* FindEditorTab(std::string_view name) {
 
 const EditorTab* FindDrawnTab(std::string_view name) {
   const EditorTab* tab = FindEditorTab(name);
-  return tab != nullptr && tab->show != nullptr ? tab : nullptr;
+  return tab != nullptr && !tab->caption.empty() && tab->show != nullptr ? tab : nullptr;
 }
 
 }  // namespace tvr::tabs

@@ -14,10 +14,10 @@ namespace tvr::tabs {
 struct EditorTab {
   std::string_view name;
   // The text of the tab's button, padded so that the buttons come out about equally wide;
-  // "" for a form that has no button in the bar.
+  // "" for a form that has no button in the bar. The rows with a button are the drawn tabs.
   std::string_view caption;
   // Writes the inside of the editor's right-hand cell; nullptr for a form no editor page draws
-  // ("Configuration", the old payment layout). The drawn rows are the tab bar.
+  // ("Configuration", the old payment layout).
   void (*show)(cart::RequestContext&);
   // Stores the posted fields of the tab (SaveChanges).
   void (*save)(cart::RequestContext&);

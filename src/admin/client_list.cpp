@@ -5,6 +5,7 @@
 
 #include "admin/page_frame.h"
 #include "admin/page_text.h"
+#include "admin/passwords.h"
 #include "gateway/html_escape.h"
 #include "gateway/output.h"
 #include "platform/code_page.h"
@@ -26,8 +27,11 @@ struct ListedClient {
   std::string name;  // the store's name (column Name), trimmed; may be empty
 };
 
-// The clients in code order; rows with an empty code are marked deleted.
+// The clients in code order. Rows with an empty code are left out, and marked deleted by a post
+// of this program's pages that proves the admin password (showing the list stores nothing
+// otherwise).
 std::vector<ListedClient> ReadClients(cart::RequestContext& ctx) {
+  const bool tidy = ctx.PostedHere && AdminPasswordProved(ctx);
   ctx.session.OpenDatabases(ctx.AdminDir);
   engine::CBRecordset rs = ctx.session.Database().OpenRecordset("client");
   rs.Index("code");
@@ -35,7 +39,7 @@ std::vector<ListedClient> ReadClients(cart::RequestContext& ctx) {
   for (rs.MoveFirst(); !rs.Eof(); rs.MoveNext()) {
     std::string code(settings::TrimBlanks(rs.Fields("code").Value.ToText()));
     if (code.empty()) {
-      rs.Delete();
+      if (tidy) rs.Delete();
       continue;
     }
     const engine::Value& name = rs.Fields("Name").Value;

@@ -6,9 +6,12 @@
 // itself checks a password only before it stores a submitted tab (the client password for a
 // client tab, the admin password for the configuration); every page checks its own.
 //
-// Before any route, a request that would store something (a writing Action or path, a tab to
-// save, an order to delete, a client to create) and that names another site as the page it
-// came from (gateway/request_origin.h) gets a refusal page and stores nothing.
+// Every row of the route tables says whether its route stores something and whether it is an
+// administrator's. Before any route, a request that would store something (a row that stores,
+// or a tab to save) gets a refusal page and stores nothing unless it is a POST, sent to a host
+// name of setting "AllowedHosts" (empty: any), from a page of this host (gateway/
+// request_origin.h). A single-client copy (FixedClient) refuses a request that names another
+// client or an administrator's row. See docs/request-checks.md.
 #ifndef TVR_ADMIN_DISPATCHER_H_
 #define TVR_ADMIN_DISPATCHER_H_
 

@@ -168,24 +168,22 @@ void LoadTab(cart::RequestContext& ctx, std::string& tab_name) {
   RemoveAll(tab_name, ";Shipping");
   RemoveAll(tab_name, "^Shipping");
   tab_name = std::string(settings::TrimBlanks(tab_name));
-  // "Tulvar+" too: it can be reached by name when hidden. A form no page draws is no tab.
-  const tabs::EditorTab* tab = tabs::FindEditorTab(tab_name);
-  if (tab != nullptr && tab->show == nullptr) tab = nullptr;
-  if (tab != nullptr) tab_name = std::string(tab->name);
+  // "Tulvar+" too: it can be reached by name when hidden. A name that is no drawn tab (a form no
+  // page draws, or nothing at all) gives the General tab, so that the next save stores a tab
+  // whose fields the page holds.
+  const tabs::EditorTab* tab = tabs::FindDrawnTab(tab_name);
+  if (tab == nullptr) tab = &tabs::BarTabs().front();
+  tab_name = std::string(tab->name);
   ctx.TabName = tab_name;
   settings::LogActivity("In LoadTab()");
 
   ShowPageHeader(ctx);
   ShowTabBar(ctx, tab_name);
-  if (tab != nullptr) {
-    tabs::ClearDrawn(ctx.review);
-    tab->show(ctx);
-    // What the tab's fields were drawn with, so that its save stores only what changes here.
-    const std::string drawn = tabs::DrawnField(ctx.review);
-    if (!drawn.empty()) SendLine(drawn);
-  } else {
-    SendLine("TabName = " + EscapeHtmlText(tab_name));
-  }
+  tabs::ClearDrawn(ctx.review);
+  tab->show(ctx);
+  // What the tab's fields were drawn with, so that its save stores only what changes here.
+  const std::string drawn = tabs::DrawnField(ctx.review);
+  if (!drawn.empty()) SendLine(drawn);
   ShowTabActions(ctx, tab_name);
   ShowPageFooter(ctx);
 }

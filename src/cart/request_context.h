@@ -54,6 +54,9 @@ struct RequestContext {
   std::string FixedClient;
   // Tells the client selection that the requested client does not exist.
   bool ClientNotFound = false;
+  // The request came as a post of this program's own pages (the dispatcher's checks of method,
+  // host and site found nothing foreign): the only kind whose writes are taken.
+  bool PostedHere = false;
   // CGI_ScriptName split at its last "/": up to and including it, and after it.
   std::string ScriptDir;
   std::string ScriptFile;

@@ -1,5 +1,7 @@
 #include "gateway/request_origin.h"
 
+#include <algorithm>
+
 #include "gateway/request_state.h"
 #include "platform/code_page.h"
 #include "platform/system.h"
@@ -51,10 +53,40 @@ std::optional<std::string> OtherSiteOfRequest(const RequestState& state) {
   const platform::System& system = platform::CurrentSystem();
   std::string source = system.GetEnv("HTTP_ORIGIN");
   if (source.empty()) source = system.GetEnv("HTTP_REFERER");
+  const std::string fetch_site = system.GetEnv("HTTP_SEC_FETCH_SITE");
+  if (platform::EqualsIgnoringCase(fetch_site, "cross-site") ||
+      platform::EqualsIgnoringCase(fetch_site, "same-site")) {
+    return source.empty() ? "Sec-Fetch-Site: " + fetch_site : source;
+  }
   if (source.empty()) return std::nullopt;
   const std::string host = system.GetEnv("HTTP_HOST");
   if (!host.empty() && NamesHost(source, host)) return std::nullopt;
   return source;
+}
+
+bool HostAllowed(std::string_view host, std::string_view allowed) {
+  std::string_view name, port;
+  SplitHostPort(host, name, port);
+  bool any = false;
+  while (!allowed.empty()) {
+    const std::size_t start = allowed.find_first_not_of(" \t,");
+    if (start == std::string_view::npos) break;
+    allowed.remove_prefix(start);
+    const std::size_t end = std::min(allowed.find_first_of(" \t,"), allowed.size());
+    const std::string_view entry = allowed.substr(0, end);
+    allowed.remove_prefix(end);
+    any = true;
+    if (!name.empty() && platform::EqualsIgnoringCase(entry, name)) return true;
+  }
+  return !any;
+}
+
+std::optional<std::string> DisallowedHostOfRequest(const RequestState& state,
+                                                   std::string_view allowed) {
+  if (state.debug_mode) return std::nullopt;
+  const std::string host = platform::CurrentSystem().GetEnv("HTTP_HOST");
+  if (HostAllowed(host, allowed)) return std::nullopt;
+  return host;
 }
 
 }  // namespace tvr::gateway

@@ -109,7 +109,7 @@ bool InstallAs(int fd, int target) {
 }
 
 [[noreturn]] void RunChild(const char* program, char* const* argv, const char* working_directory,
-                           int output_fd, int report_fd, int highest_fd) {
+                           int output_fd, int report_fd, int held_fd, int highest_fd) {
   ::setsid();
   sigset_t none;
   sigemptyset(&none);
@@ -123,6 +123,7 @@ bool InstallAs(int fd, int target) {
   if (report_fd < 0) ::_exit(127);
   const bool capturing = output_fd >= 0;
   output_fd = MoveAboveStandard(output_fd);
+  held_fd = MoveAboveStandard(held_fd);
   int null_fd = MoveAboveStandard(::open("/dev/null", O_RDWR | O_CLOEXEC));
   if (null_fd < 0 || (capturing && output_fd < 0)) ChildFails(report_fd);
   if (!InstallAs(null_fd, 0)) ChildFails(report_fd);
@@ -137,6 +138,7 @@ bool InstallAs(int fd, int target) {
   {
     for (int fd = 3; fd <= highest_fd; ++fd) ::fcntl(fd, F_SETFD, FD_CLOEXEC);
   }
+  if (held_fd >= 0 && ::fcntl(held_fd, F_SETFD, 0) != 0) ChildFails(report_fd);
 
   ::execv(program, argv);
   ChildFails(report_fd);
@@ -240,7 +242,7 @@ void Process::Start(const CommandLineParts& parts, const ProcessOptions& options
   pid_t pid = ::fork();
   if (pid == 0) {
     RunChild(parts.program.c_str(), argv.data(), working_directory, output[1], report[1],
-             highest_fd);
+             options.held_descriptor, highest_fd);
   }
   int fork_error = errno;
   CloseQuietly(output[1]);
@@ -279,6 +281,7 @@ Process::Process(Process&& other) noexcept
       start_error_(other.start_error_),
       running_(std::exchange(other.running_, false)),
       exit_code_(other.exit_code_),
+      end_signal_(other.end_signal_),
       capture_(other.capture_),
       pipe_error_(other.pipe_error_),
       read_fd_(std::exchange(other.read_fd_, -1)),
@@ -292,6 +295,7 @@ Process& Process::operator=(Process&& other) noexcept {
     start_error_ = other.start_error_;
     running_ = std::exchange(other.running_, false);
     exit_code_ = other.exit_code_;
+    end_signal_ = other.end_signal_;
     capture_ = other.capture_;
     pipe_error_ = other.pipe_error_;
     read_fd_ = std::exchange(other.read_fd_, -1);
@@ -360,7 +364,8 @@ bool Process::Reap() {
   } else if (WIFEXITED(status)) {
     exit_code_ = WEXITSTATUS(status);
   } else if (WIFSIGNALED(status)) {
-    exit_code_ = 128 + WTERMSIG(status);
+    end_signal_ = WTERMSIG(status);
+    exit_code_ = 128 + end_signal_;
   } else {
     exit_code_ = 255;
   }

@@ -11,7 +11,8 @@
 //   (capture off: the caller's own standard output is the page being written and must not
 //   receive another program's output),
 // - keeps the caller's standard error (the web server's error log),
-// - inherits no other descriptor of the caller (everything else is closed on exec),
+// - inherits no other descriptor of the caller (everything else is closed on exec) but the one
+//   named as held_descriptor, which it keeps open under its own number,
 // - starts with an empty signal mask and the default action for SIGPIPE,
 // - runs in the given working directory (the caller's when none is given),
 // - gets the caller's environment.
@@ -49,6 +50,10 @@ CommandLineParts SplitCommandLine(std::string_view command_line);
 struct ProcessOptions {
   std::string working_directory;  // empty: the caller's current directory
   bool capture_output = false;    // standard output into a pipe that Wait reads
+  // A descriptor of the caller the program keeps open for as long as it runs (-1: none). A
+  // lock held through that descriptor's open file (File's locks) then lasts until the program
+  // and every program it starts have ended, even when the caller ends first.
+  int held_descriptor = -1;
 };
 
 // One started program. Not copyable; movable.
@@ -93,6 +98,8 @@ class Process {
   // The program's exit code: 0 to 255 when it ended normally, 128 + signal number when a
   // signal ended it, kStillRunning while it runs or when it never started.
   int exit_code() const { return exit_code_; }
+  // The signal that ended the program, or 0 (it exited, runs, never started or is unknown).
+  int end_signal() const { return end_signal_; }
   pid_t pid() const { return pid_; }
 
   bool output_captured() const { return started() && capture_ && pipe_error_ == 0; }
@@ -110,6 +117,7 @@ class Process {
   int start_error_ = 0;
   bool running_ = false;
   int exit_code_ = kStillRunning;
+  int end_signal_ = 0;
   bool capture_ = false;
   int pipe_error_ = 0;
   int read_fd_ = -1;  // read end of the output pipe; -1 when not capturing or at end of file

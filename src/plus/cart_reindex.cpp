@@ -9,6 +9,9 @@
 namespace tvr::plus {
 namespace {
 
+constexpr std::string_view kStarted = "started ";
+constexpr std::string_view kFinished = "finished ";
+
 std::string WithSlash(std::string_view dir) {
   std::string path(dir);
   if (!path.empty() && path.back() != '/') path += '/';
@@ -25,33 +28,89 @@ std::string ProgramCommandLine(std::string_view dir, std::string_view program) {
   return path;
 }
 
-void RunCartProgram(std::string_view admin_dir) {
+// Runs the cart program; `held` is the lock file's descriptor the program keeps while it runs
+// (-1: none).
+RunCommand RunCartProgram(std::string_view admin_dir, int held) {
   RunCommand cart;
   cart.CommandLine = ProgramCommandLine(admin_dir, "cart.exe");
   cart.WorkingDirectory = std::string(admin_dir);
   cart.CaptureOutput = false;
-  cart.Run();  // Output and Failed are not looked at: the page reports completion regardless
+  cart.HeldDescriptor = held;
+  cart.Run();
+  return cart;
+}
+
+std::string FailureOf(const RunCommand& run) {
+  return run.Failed ? "the cart program " + run.FailureReason : "";
+}
+
+// The line of the lock file: what it says ("started " or "finished ") and its time; an empty
+// or unreadable line reads as nothing recorded.
+struct Record {
+  std::string_view state;
+  std::time_t time = 0;
+};
+
+Record ReadRecord(const platform::File& lock) {
+  char buffer[64] = {};
+  const std::size_t got = lock.ReadAt(0, buffer, sizeof buffer - 1);
+  const std::string_view line(buffer, got);
+  for (std::string_view state : {kStarted, kFinished}) {
+    if (!line.starts_with(state)) continue;
+    std::time_t time = 0;
+    std::size_t digits = 0;
+    for (char c : line.substr(state.size())) {
+      if (c < '0' || c > '9' || ++digits > 18) break;
+      time = time * 10 + (c - '0');
+    }
+    if (digits > 0) return {state, time};
+  }
+  return {};
+}
+
+void WriteRecord(platform::File& lock, std::string_view state, std::time_t time) {
+  const std::string line = std::string(state) + std::to_string(time) + "\n";
+  lock.WriteAt(0, line.data(), line.size());
+  lock.Truncate(line.size());
 }
 
 }  // namespace
 
-void ReindexCartDatabases(std::string_view admin_dir) {
+ReindexOutcome ReindexCartDatabases(std::string_view admin_dir) {
+  ReindexOutcome outcome;
   platform::File lock;
   try {
     lock = platform::File(WithSlash(admin_dir) + std::string(kReindexLockFile),
                           platform::File::Mode::kCreate);
   } catch (const Failure&) {
     // Without the lock file the reindex runs unguarded rather than not at all.
-    RunCartProgram(admin_dir);
-    return;
+    outcome.ran = true;
+    outcome.failure = FailureOf(RunCartProgram(admin_dir, -1));
+    return outcome;
   }
-  if (lock.TryLockExclusive(0, 1)) {
-    RunCartProgram(admin_dir);
-    return;  // closing the file drops the lock
+  // Another request's run holds the lock: wait for it to end; its rebuild is then recent.
+  if (!lock.TryLockExclusive(0, 1)) lock.LockExclusive(0, 1);
+
+  const std::time_t now = std::time(nullptr);
+  Record last = ReadRecord(lock);
+  if (last.state == kStarted) {
+    // The run that wrote this has ended (the lock is free), after its request stopped waiting.
+    WriteRecord(lock, kFinished, now);
+    last = {kFinished, now};
   }
-  // Another request runs the cart program: its rebuild is the one this request asked for, so
-  // wait for it to end and report completion without running a second one.
-  lock.LockExclusive(0, 1);
+  if (last.state == kFinished && last.time <= now && now - last.time < kReindexInterval.count()) {
+    outcome.last_finished = last.time;
+    return outcome;
+  }
+
+  WriteRecord(lock, kStarted, std::time(nullptr));
+  outcome.ran = true;
+  const RunCommand run = RunCartProgram(admin_dir, lock.fd());
+  outcome.failure = FailureOf(run);
+  // A program still running keeps the lock and the "started" line; the next request that gets
+  // the lock counts it as finished.
+  if (!run.StillRunning) WriteRecord(lock, kFinished, std::time(nullptr));
+  return outcome;
 }
 
 }  // namespace tvr::plus

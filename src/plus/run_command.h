@@ -14,6 +14,7 @@
 // Run never throws for the program's sake:
 // - A program that cannot be started (missing, not executable, a missing working directory):
 //   Failed is true and Output is empty.
+// - FailureReason says in words why Failed is true.
 // - When the output pipe cannot be created, the line "CreatePipe failed. Error: " + the system
 //   error number goes to the activity log and the program runs without capture.
 // - The wait is 51 slices of 500 milliseconds (about 25.5 seconds). A program still running
@@ -46,6 +47,15 @@ class RunCommand {
   bool CaptureOutput = false;    // collect the program's standard output into Output
   std::string Output;            // what was collected; empty when not capturing
   bool Failed = false;           // the program did not end with exit code 0 (or never ran)
+  // Why Failed is true, in words ("" when it is false): "could not be started (No such file or
+  // directory)", "ended with exit status 1", "was ended by signal 9", "was still running after
+  // 25.5 seconds".
+  std::string FailureReason;
+  // The program had not ended when Run returned (it goes on running).
+  bool StillRunning = false;
+  // A descriptor the program keeps open for as long as it runs (platform::ProcessOptions), so
+  // that a lock held through it outlasts the wait; -1: none.
+  int HeldDescriptor = -1;
 
   // Runs CommandLine as described above and sets Output and Failed.
   void Run();

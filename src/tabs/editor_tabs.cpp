@@ -14,8 +14,6 @@ namespace tvr::tabs {
 
 namespace {
 
-constexpr std::size_t kBarTabs = 9;
-
 constexpr std::array<EditorTab, 11> kTabs{{
     {"General", "    General     ", ShowGeneralTab, SaveGeneralTab},
     {"Tulvar", "      Tulvar      ", ShowTulvarTab, SaveTulvarTab},
@@ -30,17 +28,37 @@ constexpr std::array<EditorTab, 11> kTabs{{
     {"Configuration", "", nullptr, SaveConfigurationTab},
 }};
 
+// The bar: the drawn rows (those with a button caption), which come first.
+constexpr std::size_t DrawnRows() {
+  std::size_t count = 0;
+  while (count < kTabs.size() && !kTabs[count].caption.empty()) ++count;
+  return count;
+}
+static_assert(
+    [] {
+      for (std::size_t i = DrawnRows(); i < kTabs.size(); ++i) {
+        if (!kTabs[i].caption.empty()) return false;
+      }
+      return true;
+    }(),
+    "the drawn tabs come first, in bar order");
+
 }  // namespace
 
 std::span<const EditorTab> EditorTabs() { return kTabs; }
 
-std::span<const EditorTab> BarTabs() { return std::span(kTabs).first(kBarTabs); }
+std::span<const EditorTab> BarTabs() { return std::span(kTabs).first(DrawnRows()); }
 
 const EditorTab* FindEditorTab(std::string_view name) {
   for (const EditorTab& tab : kTabs) {
     if (platform::EqualsIgnoringCase(tab.name, name)) return &tab;
   }
   return nullptr;
+}
+
+const EditorTab* FindDrawnTab(std::string_view name) {
+  const EditorTab* tab = FindEditorTab(name);
+  return tab != nullptr && !tab->caption.empty() && tab->show != nullptr ? tab : nullptr;
 }
 
 }  // namespace tvr::tabs

@@ -14,7 +14,7 @@ namespace tvr::tabs {
 struct EditorTab {
   std::string_view name;
   // The text of the tab's button, padded so that the buttons come out about equally wide;
-  // "" for a form that has no button in the bar.
+  // "" for a form that has no button in the bar. The rows with a button are the drawn tabs.
   std::string_view caption;
   // Writes the inside of the editor's right-hand cell; nullptr for a form no editor page draws
   // ("Configuration", the old payment layout).
@@ -28,11 +28,15 @@ struct EditorTab {
 // drawn.
 std::span<const EditorTab> EditorTabs();
 
-// The tabs of the bar (the rows with a button), in bar order.
+// The tabs of the bar (the drawn rows), in bar order.
 std::span<const EditorTab> BarTabs();
 
 // The row of `name` (letter case ignored), or nullptr.
 const EditorTab* FindEditorTab(std::string_view name);
+
+// The row of `name` when the editor draws it (a tab of the bar, "Tulvar+" included), else
+// nullptr: the only tabs an editor page can have been showing or may show.
+const EditorTab* FindDrawnTab(std::string_view name);
 
 }  // namespace tvr::tabs
 

@@ -179,7 +179,7 @@ TEST_F(ClientPagesTest, ClientListAndTheWayIntoTheEditor) {
   // A code of an earlier version with characters a new code may not hold still works.
   // The list names each store beside its code.
   AppendRow("client", {{"code", "A<B&C"}, {"password", Encoded("pw")}, {"Name", " Ann <Shop> "}});
-  AppendRow("client", {{"code", ""}});  // an empty code is deleted when the list is shown
+  AppendRow("client", {{"code", ""}});  // an empty code is left out of the list
 
   std::string list = Post("/ChooseClient", {});
   EXPECT_TRUE(Has(list, "<select name=\"Client\" multiple aria-label=\"Client\">")) << list;
@@ -187,7 +187,7 @@ TEST_F(ClientPagesTest, ClientListAndTheWayIntoTheEditor) {
                   "<option value=\"A&lt;B&amp;C\" SELECTED>A&lt;B&amp;C - Ann &lt;Shop&gt;\r\n"
                   "<option value=\"ZED\">ZED\r\n"));
   EXPECT_TRUE(Has(list, "<form method=post action=\"/cgi-bin/tvrweb.exe/LoadTab\">"));
-  EXPECT_EQ(Rows("client", {"code"}).size(), 2u);
+  EXPECT_EQ(Rows("client", {"code"}).size(), 3u);  // showing the list stores no row
   EXPECT_EQ(Setting("CurrentVersion"), "Tulvar v2.6");
   const std::string editor = Post("/LoadTab", {{"Client", "a<b&c"},
                                                {"ClientPassword", "PW"},

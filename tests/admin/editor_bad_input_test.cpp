@@ -1,5 +1,6 @@
 // Values a column cannot hold, long texts and memos, and the old payment layout's save.
 #include <string>
+#include <vector>
 
 #include "admin/editor_fixture.h"
 #include "support/db_test_support.h"
@@ -56,25 +57,20 @@ TEST_F(EditorTest, AMemoOfAMegabyteSavesWhole) {
   EXPECT_EQ(read, std::to_string(memo.size()) + " " + memo.substr(memo.size() - 12, 10));
 }
 
-TEST_F(EditorTest, TheOldPaymentLayoutIsStillAccepted) {
-  Save("Payment-Old", {{"CHECK", "Y"},
-                       {"CHECKT", "Cheque"},
-                       {"FNAMET", "Given"},
-                       {"1other", "Colour;Red"},
-                       {"2other", "Gift"},
-                       {"2othertype", "c"},
-                       {"ORDERNO", "2000"}});
-  EXPECT_EQ(ClientRow("client", {"Check", "Checkt", "fnamet", "Visa", "1other", "2other", "3other",
-                                 "OrderNo"}),
-            (Row{{"code", "ACME"},
-                 {"Check", "True"},
-                 {"Checkt", "Cheque"},
-                 {"fnamet", "Given"},
-                 {"Visa", "False"},
-                 {"1other", "-dColour;Red"},
-                 {"2other", "-cGift"},
-                 {"3other", ""},
-                 {"OrderNo", "2000"}}));
+// The old payment layout is a form no page draws any more: a post of it stores nothing.
+TEST_F(EditorTest, TheOldPaymentLayoutIsNoLongerStored) {
+  const std::vector<std::string> columns = {"Check",  "Checkt", "fnamet", "Visa",
+                                            "1other", "2other", "3other", "OrderNo"};
+  const Row before = ClientRow("client", columns);
+  const std::string page = Save("Payment-Old", {{"CHECK", "Y"},
+                                                {"CHECKT", "Cheque"},
+                                                {"FNAMET", "Given"},
+                                                {"1other", "Colour;Red"},
+                                                {"2other", "Gift"},
+                                                {"2othertype", "c"},
+                                                {"ORDERNO", "2000"}});
+  EXPECT_EQ(ClientRow("client", columns), before);
+  EXPECT_TRUE(Has(page, "<input type=hidden name=\"SaveTab\" value=\"General\">")) << page;
 }
 
 }  // namespace

@@ -68,16 +68,29 @@ TEST_F(EditorTest, TabNamesFromButtonsAndTheShippingTabAreRecognised) {
   }
 }
 
-TEST_F(EditorTest, AnUnknownTabNameIsShownEscapedAndStoresNothing) {
-  const std::string bad = "<script>x</script>";
-  std::string page = Open(bad);
-  EXPECT_TRUE(Has(page, "TabName = &lt;script&gt;x&lt;/script&gt;"));
-  EXPECT_TRUE(Has(page, "value=\"Save &lt;script&gt;x&lt;/script&gt; Tab\""));
-  EXPECT_FALSE(Has(page, "<script>x"));
-  const Row before = ClientRow("client", {"Name", "TitleText"});
-  page = Save(bad, {{"Name", "changed"}, {"TitleText", "changed"}});
-  EXPECT_EQ(ClientRow("client", {"Name", "TitleText"}), before);
-  EXPECT_TRUE(Has(page, "TabName = &lt;script&gt;"));
+// A name that is no drawn tab (nothing at all, or a form no page draws) shows the General tab,
+// and a save under such a name stores nothing: the old payment layout's save would otherwise
+// store its 58 columns from a form that holds none of them, blanking OrderNo and the rest.
+TEST_F(EditorTest, ANameThatIsNoDrawnTabShowsTheGeneralTabAndStoresNothing) {
+  const std::vector<std::string> columns = {"Name", "TitleText", "OrderNo", "SendSecBT"};
+  const Row client_before = ClientRow("client", columns);
+  ASSERT_NE(client_before.at("OrderNo"), "");
+  const auto payment_before = Rows("payment", {"code", "B_FName", "B_City"});
+  for (const std::string bad : {"<script>x</script>", "Payment-Old", "Configuration"}) {
+    std::string page = Open(bad);
+    EXPECT_TRUE(Has(page, "<input type=hidden name=\"SaveTab\" value=\"General\">")) << bad;
+    EXPECT_TRUE(Has(page, "value=\"Save General Tab\"")) << bad;
+    EXPECT_FALSE(Has(page, "<script>x")) << bad;
+    if (bad == "Configuration") continue;  // the configuration's save asks the admin password
+    page = Save(bad, {{"Name", "changed"}, {"TitleText", "changed"}});
+    EXPECT_TRUE(Has(page, "<input type=hidden name=\"SaveTab\" value=\"General\">")) << bad;
+    // Any button of the page drawn under that name stores nothing either.
+    Form button = Proof();
+    button.insert(button.end(), {{"SaveTab", bad}, {"TabName", "        Tax         "}});
+    Post("/LoadTab", button);
+    EXPECT_EQ(ClientRow("client", columns), client_before) << bad;
+    EXPECT_TRUE(Rows("payment", {"code", "B_FName", "B_City"}) == payment_before) << bad;
+  }
 }
 
 TEST_F(EditorTest, AWrongOrMissingClientPasswordDrawsNoTab) {

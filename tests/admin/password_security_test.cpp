@@ -273,6 +273,10 @@ TEST_F(PasswordSecurityTest, WritesSentFromAnotherSiteStoreNothing) {
       {"HTTP_ORIGIN=http://shop.example:8081", "HTTP_HOST=shop.example:8080"},
       {"HTTP_ORIGIN=http://evil.example", "HTTP_REFERER=http://shop.example/",
        "HTTP_HOST=shop.example"},
+      // The browser's own word on where the form came from, with or without an Origin.
+      {"HTTP_SEC_FETCH_SITE=cross-site", "HTTP_HOST=shop.example"},
+      {"HTTP_SEC_FETCH_SITE=same-site", "HTTP_ORIGIN=http://shop.example",
+       "HTTP_HOST=shop.example"},
   };
   const auto before = Snapshot();
   auto refused = [&](int line, const std::string& path, const Form& form,
@@ -291,6 +295,9 @@ TEST_F(PasswordSecurityTest, WritesSentFromAnotherSiteStoreNothing) {
   // The program's own pages, in any letter case and with the default port written or not.
   const std::vector<std::string> own[] = {
       {"HTTP_ORIGIN=http://Shop.Example", "HTTP_HOST=shop.example:80"},
+      {"HTTP_SEC_FETCH_SITE=same-origin", "HTTP_ORIGIN=http://shop.example",
+       "HTTP_HOST=shop.example"},
+      {"HTTP_SEC_FETCH_SITE=none", "HTTP_HOST=shop.example"},
       {"HTTP_REFERER=http://shop.example:8080/cgi-bin/tvrweb.exe", "HTTP_HOST=SHOP.example:8080"},
       {},
   };

@@ -76,5 +76,53 @@ TEST(RequestOriginTest, TheOriginDecidesThenTheRefererAndAReplayHasNeither) {
   }
 }
 
+TEST(RequestOriginTest, AllowedHostsNamesHostsWithoutTheirPortsLetterCaseIgnored) {
+  const struct {
+    int line;
+    const char *host, *allowed;
+    bool taken;
+  } cases[] = {
+      {__LINE__, "evil.example:8181", "", true},  // no list: any host
+      {__LINE__, "evil.example:8181", " , ", true},
+      {__LINE__, "127.0.0.1:8080", "127.0.0.1 localhost", true},
+      {__LINE__, "LOCALHOST", "127.0.0.1 localhost", true},
+      {__LINE__, "shop.example:443", "a.example,shop.example", true},
+      {__LINE__, "[::1]:8080", "[::1]", true},
+      {__LINE__, "evil.example:8181", "127.0.0.1 localhost", false},
+      {__LINE__, "localhost.evil.example", "localhost", false},
+      {__LINE__, "local", "localhost", false},
+      {__LINE__, "", "localhost", false},  // no Host header
+      {__LINE__, ":8080", "localhost", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(HostAllowed(c.host, c.allowed), c.taken) << c.line;
+}
+
+TEST(RequestOriginTest, SecFetchSiteNamesAnotherSiteWithOrWithoutAnOrigin) {
+  const struct {
+    int line;
+    const char *fetch_site, *origin;
+    const char* other;  // nullptr: the request is this site's
+  } cases[] = {
+      {__LINE__, "cross-site", "", "Sec-Fetch-Site: cross-site"},
+      {__LINE__, "Same-Site", "http://shop.example", "http://shop.example"},
+      {__LINE__, "same-origin", "http://shop.example", nullptr},
+      {__LINE__, "none", "", nullptr},
+      {__LINE__, "same-origin", "http://evil.example", "http://evil.example"},
+  };
+  for (const auto& c : cases) {
+    testing::FakeSystem system;
+    system.fake_environment = true;
+    system.env = {{"HTTP_SEC_FETCH_SITE", c.fetch_site},
+                  {"HTTP_ORIGIN", c.origin},
+                  {"HTTP_HOST", "shop.example"}};
+    platform::ScopedSystemOverride use(system);
+    const std::optional<std::string> other = OtherSiteOfRequest(RequestState{});
+    EXPECT_EQ(other.has_value(), c.other != nullptr) << c.line;
+    if (other && c.other) {
+      EXPECT_EQ(*other, c.other) << c.line;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace tvr::gateway

@@ -24,17 +24,24 @@ TEST(CartReindexTest, RunsTheCartProgramInTheSystemDirectoryAndOpensNoTable) {
   WriteFile(cart, "#!/bin/sh\npwd > reindexed.txt\n");
   ASSERT_EQ(chmod(cart.c_str(), 0755), 0);
 
-  ReindexCartDatabases(admin_dir);
+  ReindexOutcome outcome = ReindexCartDatabases(admin_dir);
+  EXPECT_TRUE(outcome.ran);
+  EXPECT_EQ(outcome.failure, "");
   EXPECT_EQ(ReadFile(admin_dir + "reindexed.txt"), dir.File("Tulvar system") + "\n");
 
-  // A system directory given without its trailing "/" still names the program inside it.
+  // A system directory given without its trailing "/" still names the program inside it (the
+  // record of the last run goes, or the run within the minute would not happen).
   std::filesystem::remove(admin_dir + "reindexed.txt");
+  std::filesystem::remove(admin_dir + std::string(kReindexLockFile));
   ReindexCartDatabases(dir.File("Tulvar system"));
   EXPECT_EQ(ReadFile(admin_dir + "reindexed.txt"), dir.File("Tulvar system") + "\n");
 
-  // Without a cart program the reindex still returns; nothing is reported.
+  // Without a cart program the reindex returns and says why it failed.
   std::filesystem::remove(cart);
-  EXPECT_NO_THROW(ReindexCartDatabases(admin_dir));
+  std::filesystem::remove(admin_dir + std::string(kReindexLockFile));
+  outcome = ReindexCartDatabases(admin_dir);
+  EXPECT_TRUE(outcome.ran);
+  EXPECT_EQ(outcome.failure, "the cart program could not be started (File not found)");
 }
 
 }  // namespace

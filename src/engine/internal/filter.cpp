@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/internal/filter_lexer.h"
+#include "engine/value.h"
 #include "platform/blanks.h"
 #include "platform/code_page.h"
 #include "platform/failure.h"
@@ -117,7 +118,7 @@ bool Evaluate(const Node& node, const char* record) {
       return record[0] == '*';
     case Node::Kind::kLogical: {
       const char c = record[node.left_offset];
-      return c == 'T' || c == 't' || c == 'Y' || c == 'y';
+      return LogicalTrue(c);
     }
     case Node::Kind::kCompareText: {
       const std::string_view left(record + node.left_offset, node.left_length);

@@ -464,9 +464,7 @@ class Parser {
 
   // "mm/dd/yy" or "mm/dd/yyyy" as yyyymmdd; blanks and slashes alone are the blank date "".
   std::string DateText(const FilterToken& token) const {
-    std::string_view text = token.text;
-    while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
-    while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+    const std::string_view text = platform::TrimBlanks(token.text);
     if (text.find_first_not_of(" /") == std::string_view::npos) return "";
     const auto bad = [&]() {
       Fail("bad date '#" + std::string(token.text) + "#'" + At(token.position) +

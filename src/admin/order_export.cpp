@@ -104,6 +104,10 @@ void SendOrdersCsv(cart::RequestContext& ctx, const std::vector<std::uint32_t>& 
   for (std::string_view name : kBillingColumns) billing.push_back(c.Find(name));
   for (std::string_view name : kShippingColumns) shipping.push_back(c.Find(name));
 
+  // A few orders find their customer rows through the tag, many read the client's rows once.
+  const bool all_customers = newest_first.size() > kBatch;
+  std::map<std::string, std::uint32_t> customer_of;
+  if (all_customers) customer_of = cart::CustomerRowsOfClient(customer_rows);
   gateway::SendCsvHeader(FileName(ctx, ""), std::vector<std::string>(std::begin(kOrderHeader),
                                                                      std::end(kOrderHeader)));
   for (std::size_t first = 0; first < newest_first.size(); first += kBatch) {
@@ -127,13 +131,21 @@ void SendOrdersCsv(cart::RequestContext& ctx, const std::vector<std::uint32_t>& 
       numbers.emplace_back(o.Text(order_no));
       lines.emplace(o.RecordNumber(), std::pair{numbers.back(), std::move(line)});
     });
-    const std::map<std::string, std::uint32_t> customer_of =
-        cart::CustomerRowsOf(customer_rows, numbers);
+    if (!all_customers) customer_of = cart::CustomerRowsOf(customer_rows, numbers);
     std::vector<std::uint32_t> customer_records;
-    for (const auto& [number, recno] : customer_of) customer_records.push_back(recno);
+    for (const auto& [recno, line] : lines) {
+      if (auto row = customer_of.find(line.first); row != customer_of.end()) {
+        customer_records.push_back(row->second);
+      }
+    }
     std::map<std::uint32_t, std::vector<std::string>> customer_values;
-    c.ReadEach(Ascending(customer_records), [&] {
+    customer_records = Ascending(std::move(customer_records));
+    customer_records.erase(std::unique(customer_records.begin(), customer_records.end()),
+                           customer_records.end());
+    c.ReadEach(customer_records, [&] {
+      if (!customer_rows.Live()) return;  // deleted since the rows were chosen
       std::vector<std::string>& values = customer_values[c.RecordNumber()];
+      values.clear();
       for (Column column : billing) values.push_back(TextCell(c, column));
       for (Column column : shipping) values.push_back(TextCell(c, column));
     });
@@ -141,8 +153,11 @@ void SendOrdersCsv(cart::RequestContext& ctx, const std::vector<std::uint32_t>& 
       auto it = lines.find(recno);
       if (it == lines.end()) continue;
       auto& [number, line] = it->second;
-      if (auto row = customer_of.find(number); row != customer_of.end()) {
-        const std::vector<std::string>& values = customer_values[row->second];
+      auto row = customer_of.find(number);
+      auto values_of =
+          row == customer_of.end() ? customer_values.end() : customer_values.find(row->second);
+      if (values_of != customer_values.end()) {
+        const std::vector<std::string>& values = values_of->second;
         std::copy_n(values.begin(), std::size(kBillingColumns), line.begin() + kBillingAt);
         std::copy(values.begin() + std::size(kBillingColumns), values.end(),
                   line.begin() + kShippingAt);

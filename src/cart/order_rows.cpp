@@ -59,11 +59,36 @@ bool IsNewOrder(engine::CBRecordset& orders) {
   return IsNewOrder(row, row.Find("New"));
 }
 
+namespace {
+
+// The first live customer row of each order number among `candidates` (ascending record
+// numbers), of the numbers in `wanted`, or of every number when `wanted` is empty.
+std::map<std::string, std::uint32_t> FirstRows(ClientRows& customer,
+                                               const std::vector<std::uint32_t>& candidates,
+                                               const std::set<std::string, std::less<>>& wanted) {
+  std::map<std::string, std::uint32_t> found;
+  engine::RowReader& rows = customer.rows();
+  const engine::RowReader::Column order_no = rows.Find("orderno");
+  rows.ReadEach(candidates, [&] {
+    if (!customer.Live()) return;
+    const std::string_view number = rows.Text(order_no);
+    if (wanted.empty()) {
+      if (found.find(std::string(number)) == found.end()) {
+        found.emplace(std::string(number), rows.RecordNumber());
+      }
+    } else if (auto it = wanted.find(number); it != wanted.end()) {
+      found.emplace(*it, rows.RecordNumber());  // the first in record order stays
+    }
+  });
+  return found;
+}
+
+}  // namespace
+
 std::map<std::string, std::uint32_t> CustomerRowsOf(ClientRows& customer,
                                                     const std::vector<std::string>& order_numbers) {
-  std::map<std::string, std::uint32_t> found;
   const std::set<std::string, std::less<>> wanted(order_numbers.begin(), order_numbers.end());
-  if (wanted.empty()) return found;
+  if (wanted.empty()) return {};
   std::vector<std::uint32_t> candidates;
   bool through_tag = wanted.size() <= kMostSeeks;
   if (through_tag) {
@@ -82,16 +107,11 @@ std::map<std::string, std::uint32_t> CustomerRowsOf(ClientRows& customer,
   } else {
     candidates = customer.Records();
   }
-  engine::RowReader& rows = customer.rows();
-  const engine::RowReader::Column order_no = rows.Find("orderno");
-  rows.ReadEach(candidates, [&] {
-    if (!customer.Live()) return;
-    const std::string_view number = rows.Text(order_no);
-    if (auto it = wanted.find(number); it != wanted.end()) {
-      found.emplace(*it, rows.RecordNumber());  // the first in record order stays
-    }
-  });
-  return found;
+  return FirstRows(customer, candidates, wanted);
+}
+
+std::map<std::string, std::uint32_t> CustomerRowsOfClient(ClientRows& customer) {
+  return FirstRows(customer, customer.Records(), {});
 }
 
 }  // namespace tvr::cart

@@ -66,6 +66,10 @@ bool IsNewOrder(engine::CBRecordset& orders);
 // tag can be used, else reads the client's customer rows.
 std::map<std::string, std::uint32_t> CustomerRowsOf(ClientRows& customer,
                                                     const std::vector<std::string>& order_numbers);
+// The customer rows of all the client's orders, as CustomerRowsOf gives them: for a reader of
+// many orders, to whom one read of the client's customer rows costs less than a tag's entries
+// per order.
+std::map<std::string, std::uint32_t> CustomerRowsOfClient(ClientRows& customer);
 
 }  // namespace tvr::cart
 

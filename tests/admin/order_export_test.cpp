@@ -2,6 +2,7 @@
 // tables as Python's dbfread reads them: every live order of the client (or those a search
 // found) newest first, their item lines, quoting, UTF-8 with a byte-order mark, the header.
 #include <algorithm>
+#include <cstdio>
 #include <ctime>
 #include <string>
 #include <vector>
@@ -69,8 +70,9 @@ else:
             want.append([sheet(i['ORDERNO']), '' if i['QTY'] is None else '%g' % i['QTY'],
                          sheet(i['PARTNO']), sheet(i['ITEM']), sheet(i['OPT']), money(i['PRICE'])])
 if rows != want:
-    print('got', rows)
-    print('want', want)
+    wrong = [i for i, (a, b) in enumerate(zip(rows, want)) if a != b]
+    print('rows', len(rows), 'want', len(want))
+    if wrong: print('first wrong row', wrong[0], 'got', rows[wrong[0]], 'want', want[wrong[0]])
 else:
     print('ok')
 )PY";
@@ -198,6 +200,23 @@ TEST_F(OrderExportTest, GuardsEveryTextAgainstFormulasAndLeavesNumbers) {
   EXPECT_TRUE(Has(out, ",Sam,'-Lee,,1 Quay,,Bergen,,5003,,'+47 555,\"'\r\n=cmd\",\r\n")) << out;
   out = OrdersPost("ACME", "acme1", {{"Export", "Export Item Lines (CSV)"}, {"Find", "=1"}});
   EXPECT_TRUE(Has(out, "\r\n'=1+2,-1,,,,-2.00\r\n")) << out;
+}
+
+// More orders than one batch: the customer rows are read once for the whole export.
+TEST_F(OrderExportTest, ALongExportMatchesTheTablesToo) {
+  std::vector<ForeignRow> orders, customers;
+  for (int i = 0; i < 1100; ++i) {
+    const std::string number = std::to_string(300000 + i);
+    char time[16];
+    std::snprintf(time, sizeof time, "10:%02d:%02d", i / 60, i % 60);
+    orders.push_back(
+        OrderRow("ACME", number, {{"orderdate", "20240101"}, {"OrderTime", time}, {"Total", "1"}}));
+    if (i % 3 == 0) customers.push_back(OrderRow("ACME", number, {{"B_FName", "N" + number}}));
+  }
+  Append("orders", orders);
+  Append("customer", customers);
+  auto [header, check] = Export("Export Orders (CSV)", "");
+  EXPECT_EQ(check, "ok\n");
 }
 
 TEST_F(OrderExportTest, QuotesAndGuardsTheValuesAsWritten) {

@@ -5,6 +5,7 @@
 #include "admin/page_frame.h"
 #include "admin/page_text.h"
 #include "admin/passwords.h"
+#include "cart/order_rows.h"
 #include "cart/order_tags.h"
 #include "engine/query_text.h"
 #include "gateway/form.h"
@@ -58,7 +59,7 @@ std::string CountNewOrders(cart::RequestContext& ctx) {
     engine::CBRecordset orders = ctx.session.Database().OpenRecordset(
         "select * from orders.dbf where code = " + engine::QuoteText(ctx.ClientCode));
     for (; !orders.Eof(); orders.MoveNext()) {
-      if (orders.Fields("New").Value.ToBoolean()) ++count;
+      if (cart::IsNewOrder(orders)) ++count;
     }
     orders.DBClose();
   }

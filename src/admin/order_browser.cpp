@@ -5,8 +5,13 @@
 // Every form of the browser posts Action "LoadOrders" with "Client" and the encoded
 // "ClientPassword" again, so every request proves the client password anew. Further fields:
 //   "OrderNo"      the order to show (its button in the list carries it as its caption)
-//   "OrderAction"  "Delete Order" (the confirmation page) or "Delete Order Now" (the deletion)
+//   "OrderAction"  "Delete Order" (the confirmation page), "Delete Order Now" (the deletion),
+//                  "Mark As New" (the order's New mark set again), "Printable Packing Slip"
+//                  and "Packing Slip Without Prices"
 //   "Start"        the first order of the list page (pages of kOrdersPerPage orders)
+//   "Find"         the search text of the list
+// An order's pages carry "Start" and "Find" on, so that their way back leads to the list page
+// and search the order was opened from.
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -24,10 +29,11 @@
 #include "admin/page_frame.h"
 #include "admin/passwords.h"
 #include "cart/change_log.h"
+#include "cart/order_rows.h"
 #include "cart/order_search.h"
 #include "cart/order_tags.h"
-#include "engine/engine.h"
 #include "engine/query_text.h"
+#include "engine/row_reader.h"
 #include "engine/value.h"
 #include "gateway/form.h"
 #include "gateway/html_escape.h"
@@ -41,6 +47,7 @@ namespace {
 
 using engine::CBRecordset;
 using engine::QuoteText;
+using engine::RowReader;
 using gateway::EscapeHtmlText;
 using gateway::SendLine;
 
@@ -50,6 +57,8 @@ constexpr int kOrdersPerPage = 100;
 constexpr std::string_view kDeleteOrder = "Delete Order";
 constexpr std::string_view kDeleteOrderNow = "Delete Order Now";
 constexpr std::string_view kPrintOrder = "Printable Packing Slip";
+constexpr std::string_view kPrintOrderWithoutPrices = "Packing Slip Without Prices";
+constexpr std::string_view kMarkAsNew = "Mark As New";
 constexpr std::string_view kExportOrders = "Export Orders (CSV)";
 constexpr std::string_view kExportItems = "Export Item Lines (CSV)";
 
@@ -69,9 +78,10 @@ std::string DeleteStatement(std::string_view table, cart::RequestContext& ctx,
 // One line of the order list.
 struct OrderLine {
   std::string order_no;
-  std::optional<engine::Date> date;
+  std::string date;  // "yyyymmdd"; empty when the order holds no date
   std::string time;
-  int seconds = -1;  // the time as seconds of the day; -1 when it holds none
+  int seconds = -1;      // the time as seconds of the day; -1 when it holds none
+  std::string customer;  // the billing first and last name of the order's customer row
   std::string pay_method;
   std::optional<double> total;  // written with two decimals for the lines shown only
   bool is_new = false;
@@ -91,21 +101,49 @@ bool OrderNumberBefore(std::string_view a, std::string_view b) {
 
 // Newest first: by date, then time, then order number; orders without a date come last.
 bool NewerFirst(const OrderLine& x, const OrderLine& y) {
-  if (x.date.has_value() != y.date.has_value()) return x.date.has_value();
-  if (x.date && x.date->serial != y.date->serial) return x.date->serial > y.date->serial;
+  if (x.date.empty() != y.date.empty()) return !x.date.empty();
+  if (x.date != y.date) return x.date > y.date;
   if (x.seconds != y.seconds) return x.seconds > y.seconds;
   return OrderNumberBefore(y.order_no, x.order_no);
 }
 
-OrderLine ReadLine(CBRecordset& rs) {
+// A date column's "yyyymmdd" when it holds a date ("00000000" and blanks hold none).
+std::string StoredDate(std::string_view raw) {
+  if (raw.size() != 8 || raw == "00000000" ||
+      !std::all_of(raw.begin(), raw.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+    return {};
+  }
+  return std::string(raw);
+}
+
+// "yyyymmdd" as the pages show a date, "mm/dd/yyyy".
+std::string ShownDate(std::string_view date) {
+  if (date.size() != 8) return {};
+  return std::string(date.substr(4, 2)) + "/" + std::string(date.substr(6, 2)) + "/" +
+         std::string(date.substr(0, 4));
+}
+
+// The columns of table orders a line shows.
+struct LineColumns {
+  explicit LineColumns(RowReader& rows)
+      : order_no(rows.Find("OrderNo")),
+        date(rows.Find("orderdate")),
+        time(rows.Find("OrderTime")),
+        pay_method(rows.Find("PayMethod")),
+        total(rows.Find("Total")),
+        is_new(rows.Find("New")) {}
+  RowReader::Column order_no, date, time, pay_method, total, is_new;
+};
+
+OrderLine ReadLine(const RowReader& rows, const LineColumns& c) {
   OrderLine line;
-  line.order_no = ColumnText(rs, "OrderNo");
-  line.date = ColumnDate(rs, "orderdate");
-  line.time = ColumnText(rs, "OrderTime");
+  line.order_no = rows.Text(c.order_no);
+  line.date = StoredDate(rows.Text(c.date));
+  line.time = rows.Text(c.time);
   line.seconds = TimeOfDaySeconds(line.time);
-  line.pay_method = ColumnText(rs, "PayMethod");
-  line.total = ColumnMoney(rs, "Total");
-  line.is_new = ColumnFlag(rs, "New");
+  line.pay_method = rows.Text(c.pay_method);
+  line.total = rows.Number(c.total);
+  line.is_new = cart::IsNewOrder(rows, c.is_new);
   return line;
 }
 
@@ -128,16 +166,17 @@ std::optional<ClientOrders> ReadOrdersThroughTags(CBRecordset& rs, cart::Request
 
 // From the client's rows, read whole and sorted: for a process that cannot bring the tags up
 // to date.
-ClientOrders ReadOrdersFromRows(cart::RequestContext& ctx) {
+ClientOrders ReadOrdersFromRows(CBRecordset& rs, cart::RequestContext& ctx) {
+  cart::ClientRows client(rs, ctx.ClientCode);
+  RowReader& rows = client.rows();
+  const LineColumns columns(rows);
   std::vector<OrderLine> orders;
   std::vector<std::uint32_t> recnos;
-  CBRecordset rs = ctx.session.Database().OpenRecordset("select * from orders.dbf where code = " +
-                                                        QuoteText(ctx.ClientCode));
-  for (; !rs.Eof(); rs.MoveNext()) {
-    orders.push_back(ReadLine(rs));
-    recnos.push_back(static_cast<std::uint32_t>(rs.Bookmark()));
-  }
-  rs.DBClose();
+  rows.ReadEach(client.Records(), [&] {
+    if (!client.Live()) return;
+    orders.push_back(ReadLine(rows, columns));
+    recnos.push_back(rows.RecordNumber());
+  });
   std::vector<std::uint32_t> positions(orders.size());
   std::iota(positions.begin(), positions.end(), std::uint32_t{0});
   std::stable_sort(positions.begin(), positions.end(), [&](std::uint32_t a, std::uint32_t b) {
@@ -150,13 +189,12 @@ ClientOrders ReadOrdersFromRows(cart::RequestContext& ctx) {
   return result;
 }
 
-// The search text of the list (form field "Find"), blanks at both ends cut.
+// The search text of the list (form field "Find"), as the search compares it.
 std::string SearchText(const cart::RequestContext& ctx) {
-  return std::string(settings::TrimBlanks(ctx.FormField("Find")));
+  return cart::SearchedText(ctx.FormField("Find"));
 }
 
-// The orders the list shows: all the client's orders, or those the search text finds. Sets
-// `refused` when the search text is too long to be used.
+// The orders the list shows: all the client's orders, or those the search text finds.
 struct ListedOrders {
   std::vector<std::uint32_t> newest_first;
   long new_count = 0;
@@ -167,7 +205,7 @@ ListedOrders ReadListedOrders(cart::RequestContext& ctx, std::string_view find) 
   engine::DBF& dbf = ctx.session.Database();
   CBRecordset rs = dbf.OpenRecordset("orders.dbf");
   std::optional<ClientOrders> through_tags = ReadOrdersThroughTags(rs, ctx);
-  ClientOrders all = through_tags ? std::move(*through_tags) : ReadOrdersFromRows(ctx);
+  ClientOrders all = through_tags ? std::move(*through_tags) : ReadOrdersFromRows(rs, ctx);
   ListedOrders listed;
   listed.new_count = all.new_count;
   listed.client_total = static_cast<int>(all.newest_first.size());
@@ -175,47 +213,98 @@ ListedOrders ReadListedOrders(cart::RequestContext& ctx, std::string_view find) 
     listed.newest_first = std::move(all.newest_first);
   } else {
     CBRecordset customer = dbf.OpenRecordset("customer");
-    listed.newest_first =
-        cart::SearchOrders(dbf, rs, customer, ctx.ClientCode, all.newest_first, find);
+    listed.newest_first = cart::SearchOrders(rs, customer, ctx.ClientCode, all.newest_first, find);
     customer.DBClose();
   }
   rs.DBClose();
   return listed;
 }
 
-// The lines of the orders at positions [start, end) of `newest_first`.
+// The lines of the orders at positions [start, end) of `newest_first`, with their customers'
+// names.
 std::vector<OrderLine> ReadLines(cart::RequestContext& ctx,
                                  const std::vector<std::uint32_t>& newest_first, int start,
                                  int end) {
-  CBRecordset rs = ctx.session.Database().OpenRecordset("orders.dbf");
-  const std::string code(settings::TrimBlanks(ctx.ClientCode));  // as ColumnText gives it
+  engine::DBF& dbf = ctx.session.Database();
+  CBRecordset rs = dbf.OpenRecordset("orders.dbf");
+  cart::ClientRows client(rs, ctx.ClientCode);
+  RowReader& rows = client.rows();
+  const LineColumns columns(rows);
   // The page's rows read in record order, together; shown newest first.
-  std::vector<std::uint32_t> rows(newest_first.begin() + start, newest_first.begin() + end);
-  std::vector<std::uint32_t> ascending = rows;
+  std::vector<std::uint32_t> page(newest_first.begin() + start, newest_first.begin() + end);
+  std::vector<std::uint32_t> ascending = page;
   std::sort(ascending.begin(), ascending.end());
   std::map<std::uint32_t, OrderLine> lines;
-  engine::d4goEach(rs.DataHandle, ascending, [&] {
+  std::vector<std::string> numbers;
+  rows.ReadEach(ascending, [&] {
     // A row another program deleted or gave to another client in place keeps its entry.
-    if (rs.Deleted() || ColumnText(rs, "code") != code) return;
-    lines.emplace(static_cast<std::uint32_t>(engine::d4recNo(rs.DataHandle)), ReadLine(rs));
+    if (!client.Live()) return;
+    OrderLine line = ReadLine(rows, columns);
+    numbers.push_back(line.order_no);
+    lines.emplace(rows.RecordNumber(), std::move(line));
   });
   rs.DBClose();
+
+  CBRecordset customer = dbf.OpenRecordset("customer");
+  cart::ClientRows customers(customer, ctx.ClientCode);
+  const std::map<std::string, std::uint32_t> customer_of = cart::CustomerRowsOf(customers, numbers);
+  std::vector<std::uint32_t> customer_rows;
+  for (const auto& [number, recno] : customer_of) customer_rows.push_back(recno);
+  std::sort(customer_rows.begin(), customer_rows.end());
+  RowReader& c = customers.rows();
+  const RowReader::Column first_name = c.Find("B_FName"), last_name = c.Find("B_LName");
+  std::map<std::uint32_t, std::string> names;
+  c.ReadEach(customer_rows, [&] {
+    std::string name(c.Text(first_name));
+    if (const std::string_view last = c.Text(last_name); !last.empty()) {
+      name += (name.empty() ? "" : " ") + std::string(last);
+    }
+    names.emplace(c.RecordNumber(), std::move(name));
+  });
+  customer.DBClose();
+
   std::vector<OrderLine> shown;
-  for (std::uint32_t recno : rows) {
-    if (auto it = lines.find(recno); it != lines.end()) shown.push_back(std::move(it->second));
+  for (std::uint32_t recno : page) {
+    auto it = lines.find(recno);
+    if (it == lines.end()) continue;
+    if (auto row = customer_of.find(it->second.order_no); row != customer_of.end()) {
+      it->second.customer = names[row->second];
+    }
+    shown.push_back(std::move(it->second));
   }
   return shown;
 }
 
-// The first position of the page the form field "Start" asks for: a multiple of the page
-// size below `total`, else the first page.
-int PageStart(const cart::RequestContext& ctx, int total) {
+// The first position of the list page the form field "Start" asks for, a multiple of the page
+// size; 0 when it asks for none.
+int RequestedStart(const cart::RequestContext& ctx) {
   double requested = 0;
-  if (engine::ParseNumber(ctx.FormField("Start"), requested) && requested > 0 &&
-      requested < total) {
+  if (engine::ParseNumber(ctx.FormField("Start"), requested) && requested > 0 && requested < 1e9) {
     return static_cast<int>(requested) / kOrdersPerPage * kOrdersPerPage;
   }
   return 0;
+}
+
+// The first position of the page shown of `total` orders: the one asked for, or the last page
+// when fewer orders are listed now (after a deletion).
+int PageStart(const cart::RequestContext& ctx, int total) {
+  const int requested = RequestedStart(ctx);
+  if (requested < total) return requested;
+  return total == 0 ? 0 : (total - 1) / kOrdersPerPage * kOrdersPerPage;
+}
+
+// The hidden fields that bring a form of an order's pages back to the list page it came from:
+// its first position and its search text.
+std::string ListPlace(const cart::RequestContext& ctx) {
+  std::string fields;
+  if (const int start = RequestedStart(ctx); start > 0) {
+    fields += HiddenField("Start", std::to_string(start));
+  }
+  const std::string find = SearchText(ctx);
+  if (!find.empty() && find.size() <= cart::kLongestOrderSearch) {
+    fields += HiddenField("Find", find);
+  }
+  return fields;
 }
 
 void SendClientHeading(cart::RequestContext& ctx, std::string_view what) {
@@ -235,7 +324,7 @@ void SendNotice(std::string_view notice) {
 void SendWayBack(cart::RequestContext& ctx, bool to_list) {
   SendLine("<p><table border=0 cellspacing=2 cellpadding=2><tr>");
   if (to_list) {
-    SendLine("<td>" + ClientFormStart(ctx, {}, "LoadOrders") +
+    SendLine("<td>" + ClientFormStart(ctx, {}, "LoadOrders") + ListPlace(ctx) +
              "<input type=submit value=\"Back To Order List\"></form></td>");
   }
   SendLine("<td>" + ClientFormStart(ctx, "/LoadTab", {}) + HiddenField("TabName", "General") +
@@ -313,17 +402,22 @@ void ShowOrderList(cart::RequestContext& ctx, std::string_view notice) {
   }
   const std::vector<OrderLine> shown = ReadLines(ctx, listed.newest_first, start, end);
   SendLine("<p>" + Wrapped(summary + " Click an order number to see the order."));
-  SendLine(ClientFormStart(ctx, {}, "LoadOrders"));
+  // The order buttons carry the page and the search, for the way back to them.
+  SendLine(ClientFormStart(ctx, {}, "LoadOrders") +
+           (start > 0 ? HiddenField("Start", std::to_string(start)) : std::string()) +
+           (find.empty() ? std::string() : HiddenField("Find", find)));
   SendLine("<table border=1 cellspacing=0 cellpadding=3>");
   SendLine("<tr><th>" + Wrapped("Order No") + "</th><th>" + Wrapped("Date") + "</th><th>" +
-           Wrapped("Time") + "</th><th>" + Wrapped("Pay Method") + "</th><th>" + Wrapped("Total") +
-           "</th><th>" + Wrapped("New") + "</th></tr>");
+           Wrapped("Time") + "</th><th>" + Wrapped("Customer") + "</th><th>" +
+           Wrapped("Pay Method") + "</th><th>" + Wrapped("Total") + "</th><th>" + Wrapped("New") +
+           "</th></tr>");
   for (const OrderLine& o : shown) {
     std::string number = o.order_no.empty() ? Wrapped("(none)")
                                             : "<input type=submit name=\"OrderNo\" value=\"" +
                                                   gateway::EscapeHtmlAttribute(o.order_no) + "\">";
-    SendLine("<tr><td>" + number + "</td><td>" + Wrapped(o.date ? DateText(*o.date) : "") +
-             "&nbsp;</td><td>" + Wrapped(EscapeHtmlText(o.time)) + "&nbsp;</td><td>" +
+    SendLine("<tr><td>" + number + "</td><td>" + Wrapped(ShownDate(o.date)) + "&nbsp;</td><td>" +
+             Wrapped(EscapeHtmlText(o.time)) + "&nbsp;</td><td>" +
+             Wrapped(EscapeHtmlText(o.customer)) + "&nbsp;</td><td>" +
              Wrapped(EscapeHtmlText(o.pay_method)) + "&nbsp;</td><td align=right>" +
              Wrapped(EscapeHtmlText(MoneyText(o.total))) + "&nbsp;</td><td align=center>" +
              (o.is_new ? "<font color=#ff0000><b>" + Wrapped("New") + "</b></font>" : "&nbsp;") +
@@ -430,7 +524,7 @@ void ShowOrder(cart::RequestContext& ctx, const std::string& order_no) {
     ShowOrderList(ctx, "Order " + order_no + " was not found; it may have been deleted.");
     return;
   }
-  if (ColumnFlag(rs, "New")) {
+  if (cart::IsNewOrder(rs)) {
     rs.Edit();
     rs.Fields("New", engine::Value::Boolean(false));
     rs.Update();
@@ -456,17 +550,21 @@ void ShowOrder(cart::RequestContext& ctx, const std::string& order_no) {
   SendCustomer(ctx, order_no);
 
   SendLine("<p>" + ClientFormStart(ctx, {}, "LoadOrders") + HiddenField("OrderNo", order_no) +
-           "<input type=submit name=\"OrderAction\" value=\"" + std::string(kDeleteOrder) +
-           "\"> <input type=submit name=\"OrderAction\" value=\"" + std::string(kPrintOrder) +
-           "\" formtarget=\"_blank\"></form>");
+           ListPlace(ctx) + "<input type=submit name=\"OrderAction\" value=\"" +
+           std::string(kMarkAsNew) + "\"> <input type=submit name=\"OrderAction\" value=\"" +
+           std::string(kDeleteOrder) + "\"> <input type=submit name=\"OrderAction\" value=\"" +
+           std::string(kPrintOrder) +
+           "\" formtarget=\"_blank\"> <input type=submit name=\"OrderAction\" value=\"" +
+           std::string(kPrintOrderWithoutPrices) + "\" formtarget=\"_blank\"></form>");
   SendWayBack(ctx, true);
   ShowPageFooter(ctx);
 }
 
 // One order as a packing slip to print: a page of its own, without the editor's frame, with
 // the store's name and address, the order's number and date, the billing and shipping
-// addresses, the item lines and the totals. Leaves the order's New mark as it is.
-void ShowPackingSlip(cart::RequestContext& ctx, const std::string& order_no) {
+// addresses, the customer's comment, the item lines and, `with_prices`, their prices and the
+// order's totals. Leaves the order's New mark as it is.
+void ShowPackingSlip(cart::RequestContext& ctx, const std::string& order_no, bool with_prices) {
   engine::DBF& dbf = ctx.session.Database();
   CBRecordset order = dbf.OpenRecordset(OrderQuery("orders.dbf", ctx, order_no));
   if (order.Eof()) {
@@ -530,26 +628,42 @@ void ShowPackingSlip(cart::RequestContext& ctx, const std::string& order_no) {
     SendLine("</td>");
   }
   SendLine("</tr></table>");
+  // The customer's comment (and a different one given with the shipping address).
+  if (!customer.Eof()) {
+    const std::string comment = ColumnText(customer, "B_Comment");
+    const std::string shipping_comment = ColumnText(customer, "S_Comment");
+    std::string shown = text(comment);
+    if (!shipping_comment.empty() && shipping_comment != comment) {
+      shown += (shown.empty() ? "" : "<br>") + text(shipping_comment);
+    }
+    if (!shown.empty()) SendLine("<p><b>Comment</b><br>" + shown);
+  }
   customer.DBClose();
 
   // The item lines and the totals.
   CBRecordset items = dbf.OpenRecordset(OrderQuery("orditems", ctx, order_no));
   SendLine(
       "<table width=\"100%\" border=1 cellspacing=0 cellpadding=4><tr><th>Qty</th>"
-      "<th>Part No</th><th>Item</th><th>Options</th><th>Price</th></tr>");
+      "<th>Part No</th><th>Item</th><th>Options</th>" +
+      std::string(with_prices ? "<th>Price</th>" : "") + "</tr>");
   for (; !items.Eof(); items.MoveNext()) {
     SendLine("<tr><td align=right>" + text(ColumnText(items, "Qty")) + "</td><td>" +
              text(ColumnText(items, "PartNo")) + "&nbsp;</td><td>" +
              text(ColumnText(items, "Item")) + "&nbsp;</td><td>" + text(ColumnText(items, "opt")) +
-             "&nbsp;</td><td align=right>" + text(MoneyText(items, "Price")) + "</td></tr>");
+             "&nbsp;</td>" +
+             (with_prices ? "<td align=right>" + text(MoneyText(items, "Price")) + "</td>"
+                          : std::string()) +
+             "</tr>");
   }
   items.DBClose();
-  for (const auto& [label, column] : {std::pair{"Sub Total", "SubTotal"},
-                                      {"Shipping", "Shipping"},
-                                      {"Tax", "Tax"},
-                                      {"Total", "Total"}}) {
-    SendLine("<tr><td colspan=4 align=right><b>" + std::string(label) +
-             "</b></td><td align=right>" + text(MoneyText(order, column)) + "</td></tr>");
+  if (with_prices) {
+    for (const auto& [label, column] : {std::pair{"Sub Total", "SubTotal"},
+                                        {"Shipping", "Shipping"},
+                                        {"Tax", "Tax"},
+                                        {"Total", "Total"}}) {
+      SendLine("<tr><td colspan=4 align=right><b>" + std::string(label) +
+               "</b></td><td align=right>" + text(MoneyText(order, column)) + "</td></tr>");
+    }
   }
   SendLine("</table>");
   if (const std::string ship_type = ColumnText(order, "ShipType"); !ship_type.empty()) {
@@ -574,10 +688,10 @@ void ConfirmOrderDeletion(cart::RequestContext& ctx, const std::string& order_no
                            "A deleted order cannot be shown again."));
   SendLine("<p><table border=0 cellspacing=2 cellpadding=2><tr>");
   SendLine("<td>" + ClientFormStart(ctx, {}, "LoadOrders") + HiddenField("OrderNo", order_no) +
-           "<input type=submit name=\"OrderAction\" value=\"" + std::string(kDeleteOrderNow) +
-           "\"></form></td>");
+           ListPlace(ctx) + "<input type=submit name=\"OrderAction\" value=\"" +
+           std::string(kDeleteOrderNow) + "\"></form></td>");
   SendLine("<td>" + ClientFormStart(ctx, {}, "LoadOrders") + HiddenField("OrderNo", order_no) +
-           "<input type=submit value=\"Cancel\"></form></td>");
+           ListPlace(ctx) + "<input type=submit value=\"Cancel\"></form></td>");
   SendLine("</tr></table>");
   SendWayBack(ctx, true);
   ShowPageFooter(ctx);
@@ -588,6 +702,23 @@ bool OrderExists(cart::RequestContext& ctx, const std::string& order_no) {
   const bool found = !rs.Eof();
   rs.DBClose();
   return found;
+}
+
+// Marks the order New again, as if it had not been opened, and shows the list it came from.
+void MarkOrderNew(cart::RequestContext& ctx, const std::string& order_no) {
+  CBRecordset rs = ctx.session.Database().OpenRecordset(OrderQuery("orders.dbf", ctx, order_no));
+  if (rs.Eof()) {
+    rs.DBClose();
+    ShowOrderList(ctx, "Order " + order_no + " was not found; it may have been deleted.");
+    return;
+  }
+  if (!cart::IsNewOrder(rs)) {
+    rs.Edit();
+    rs.Fields("New", engine::Value::Boolean(true));
+    rs.Update();
+  }
+  rs.DBClose();
+  ShowOrderList(ctx, "Order " + order_no + " is marked as new.");
 }
 
 // Marks the order's rows deleted: the order first, so that an order is never listed without
@@ -637,7 +768,11 @@ void ShowOrderBrowser(cart::RequestContext& ctx) {
   } else if (platform::EqualsIgnoringCase(action, kDeleteOrderNow)) {
     DeleteOrder(ctx, order_no);
   } else if (platform::EqualsIgnoringCase(action, kPrintOrder)) {
-    ShowPackingSlip(ctx, order_no);
+    ShowPackingSlip(ctx, order_no, true);
+  } else if (platform::EqualsIgnoringCase(action, kPrintOrderWithoutPrices)) {
+    ShowPackingSlip(ctx, order_no, false);
+  } else if (platform::EqualsIgnoringCase(action, kMarkAsNew)) {
+    MarkOrderNew(ctx, order_no);
   } else if (platform::EqualsIgnoringCase(action, kDeleteOrder)) {
     ConfirmOrderDeletion(ctx, order_no);
   } else {

@@ -4,17 +4,18 @@
 #include <ctime>
 #include <map>
 
-#include "cart/order_search.h"
+#include "cart/order_rows.h"
 #include "engine/cb_recordset.h"
-#include "engine/engine.h"
+#include "engine/row_reader.h"
 #include "gateway/output.h"
 #include "settings/text.h"
 
 namespace tvr::admin {
 namespace {
 
-using cart::FieldText;
 using engine::CBRecordset;
+using engine::RowReader;
+using Column = RowReader::Column;
 
 // Orders, or item lines, read and written per batch.
 constexpr std::size_t kBatch = 1000;
@@ -32,43 +33,57 @@ std::string FileName(cart::RequestContext& ctx, std::string_view suffix) {
          ".csv";
 }
 
+// A text column's value.
+std::string TextCell(const RowReader& rows, Column column) {
+  return SpreadsheetText(std::string(rows.Text(column)));
+}
+
+// A number column's value: as stored when it reads as a number, else as a text.
+std::string NumberCell(const RowReader& rows, Column column) {
+  if (rows.Number(column)) return std::string(rows.Text(column));
+  return TextCell(rows, column);
+}
+
 // A date column's "yyyymmdd" as "yyyy-mm-dd"; empty when it holds no date.
-std::string DateColumn(engine::FIELD4* field) {
-  const std::string raw = FieldText(field);
+std::string DateCell(const RowReader& rows, Column column) {
+  const std::string_view raw = rows.Text(column);
   if (raw.size() != 8 ||
-      !std::all_of(raw.begin(), raw.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+      !std::all_of(raw.begin(), raw.end(), [](char c) { return c >= '0' && c <= '9'; }) ||
+      raw == "00000000") {
     return {};
   }
-  return raw.substr(0, 4) + "-" + raw.substr(4, 2) + "-" + raw.substr(6, 2);
+  return std::string(raw.substr(0, 4)) + "-" + std::string(raw.substr(4, 2)) + "-" +
+         std::string(raw.substr(6, 2));
 }
 
-bool FlagColumn(engine::FIELD4* field) {
-  const std::string raw = FieldText(field);
-  return !raw.empty() && (raw[0] == 'T' || raw[0] == 't' || raw[0] == 'Y' || raw[0] == 'y');
+// The record numbers of `batch` in ascending order.
+std::vector<std::uint32_t> Ascending(std::vector<std::uint32_t> batch) {
+  std::sort(batch.begin(), batch.end());
+  return batch;
 }
 
-bool LiveRowOf(engine::DATA4* data, engine::FIELD4* code, const std::string& client_code) {
-  return !engine::d4deleted(data) && FieldText(code) == client_code;
-}
-
-// The client's live rows among `records` (ascending) of `data`, each as `read` gives it, by
-// record number.
-template <typename Read>
-auto ReadRows(engine::DATA4* data, const std::vector<std::uint32_t>& records,
-              const std::string& client_code, Read read) {
-  std::map<std::uint32_t, decltype(read())> rows;
-  engine::FIELD4* code = engine::d4field(data, "code");
-  engine::d4goEach(data, records, [&] {
-    if (!LiveRowOf(data, code, client_code)) return;
-    rows.emplace(static_cast<std::uint32_t>(engine::d4recNo(data)), read());
-  });
-  return rows;
-}
+constexpr std::string_view kOrderHeader[] = {"Order No",       "Date",         "Time",
+                                             "First Name",     "Last Name",    "Company",
+                                             "E-mail",         "City",         "Pay Method",
+                                             "Sub Total",      "Shipping",     "Tax",
+                                             "Total",          "New",          "Ship First Name",
+                                             "Ship Last Name", "Ship Company", "Ship Address",
+                                             "Ship Address 2", "Ship City",    "Ship State",
+                                             "Ship Zip",       "Ship Country", "Phone",
+                                             "Ship Phone",     "Shipping Type"};
+// Where the customer row's values go in an order's line.
+constexpr std::size_t kBillingAt = 3;
+constexpr std::string_view kBillingColumns[] = {"B_FName", "B_LName", "B_Company", "B_Email",
+                                                "B_City"};
+constexpr std::size_t kShippingAt = 14;
+constexpr std::string_view kShippingColumns[] = {"S_FName",   "S_LName", "S_Company", "S_Addr",
+                                                 "S_Addr2",   "S_City",  "S_State",   "S_Zip",
+                                                 "S_Country", "B_Phone", "S_Phone"};
 
 }  // namespace
 
 std::string SpreadsheetText(std::string text) {
-  if (!text.empty() && std::string_view("=+-@\t\r").find(text[0]) != std::string_view::npos) {
+  if (!text.empty() && std::string_view("=+-@\t\r\n").find(text[0]) != std::string_view::npos) {
     text.insert(0, 1, '\'');
   }
   return text;
@@ -78,68 +93,74 @@ void SendOrdersCsv(cart::RequestContext& ctx, const std::vector<std::uint32_t>& 
   engine::DBF& dbf = ctx.session.Database();
   CBRecordset orders = dbf.OpenRecordset("orders.dbf");
   CBRecordset customer = dbf.OpenRecordset("customer");
-  const std::string code(settings::TrimBlanks(ctx.ClientCode));
-  const cart::CustomerIndex customers(dbf, customer, ctx.ClientCode);
-  engine::DATA4* order_data = orders.DataHandle;
-  engine::DATA4* customer_data = customer.DataHandle;
-  auto order_field = [&](const char* name) { return engine::d4field(order_data, name); };
-  auto customer_field = [&](const char* name) { return engine::d4field(customer_data, name); };
-  engine::FIELD4* order_no = order_field("OrderNo");
-  engine::FIELD4* order_columns[] = {order_field("orderdate"), order_field("OrderTime"),
-                                     order_field("PayMethod"), order_field("SubTotal"),
-                                     order_field("Shipping"),  order_field("Tax"),
-                                     order_field("Total"),     order_field("New")};
-  engine::FIELD4* customer_columns[] = {customer_field("B_FName"), customer_field("B_LName"),
-                                        customer_field("B_Company"), customer_field("B_Email"),
-                                        customer_field("B_City")};
+  cart::ClientRows order_rows(orders, ctx.ClientCode);
+  cart::ClientRows customer_rows(customer, ctx.ClientCode);
+  RowReader& o = order_rows.rows();
+  RowReader& c = customer_rows.rows();
+  const Column order_no = o.Find("OrderNo"), date = o.Find("orderdate"), time = o.Find("OrderTime"),
+               pay = o.Find("PayMethod"), is_new = o.Find("New"), ship_type = o.Find("ShipType");
+  const Column amounts[] = {o.Find("SubTotal"), o.Find("Shipping"), o.Find("Tax"), o.Find("Total")};
+  std::vector<Column> billing, shipping;
+  for (std::string_view name : kBillingColumns) billing.push_back(c.Find(name));
+  for (std::string_view name : kShippingColumns) shipping.push_back(c.Find(name));
 
-  gateway::SendCsvHeader(FileName(ctx, ""), {"Order No", "Date", "Time", "First Name", "Last Name",
-                                             "Company", "E-mail", "City", "Pay Method", "Sub Total",
-                                             "Shipping", "Tax", "Total", "New"});
+  // A few orders find their customer rows through the tag, many read the client's rows once.
+  const bool all_customers = newest_first.size() > kBatch;
+  std::map<std::string, std::uint32_t> customer_of;
+  if (all_customers) customer_of = cart::CustomerRowsOfClient(customer_rows);
+  gateway::SendCsvHeader(FileName(ctx, ""), std::vector<std::string>(std::begin(kOrderHeader),
+                                                                     std::end(kOrderHeader)));
   for (std::size_t first = 0; first < newest_first.size(); first += kBatch) {
     const std::vector<std::uint32_t> batch(
         newest_first.begin() + static_cast<std::ptrdiff_t>(first),
         newest_first.begin() +
             static_cast<std::ptrdiff_t>(std::min(newest_first.size(), first + kBatch)));
-    std::vector<std::uint32_t> ascending = batch;
-    std::sort(ascending.begin(), ascending.end());
-    auto lines = ReadRows(order_data, ascending, code, [&] {
-      const auto& c = order_columns;
-      return std::vector<std::string>{FieldText(order_no),
-                                      DateColumn(c[0]),
-                                      FieldText(c[1]),
-                                      {},
-                                      {},
-                                      {},
-                                      {},
-                                      {},
-                                      SpreadsheetText(FieldText(c[2])),
-                                      FieldText(c[3]),
-                                      FieldText(c[4]),
-                                      FieldText(c[5]),
-                                      FieldText(c[6]),
-                                      FlagColumn(c[7]) ? "Yes" : ""};
+    // Each live order's line, by record number, with its number as column orderno holds it.
+    std::map<std::uint32_t, std::pair<std::string, std::vector<std::string>>> lines;
+    std::vector<std::string> numbers;
+    o.ReadEach(Ascending(batch), [&] {
+      if (!order_rows.Live()) return;
+      std::vector<std::string> line(std::size(kOrderHeader));
+      line[0] = TextCell(o, order_no);
+      line[1] = DateCell(o, date);
+      line[2] = TextCell(o, time);
+      line[8] = TextCell(o, pay);
+      for (std::size_t i = 0; i < std::size(amounts); ++i) line[9 + i] = NumberCell(o, amounts[i]);
+      line[13] = cart::IsNewOrder(o, is_new) ? "Yes" : "";
+      line[25] = TextCell(o, ship_type);
+      numbers.emplace_back(o.Text(order_no));
+      lines.emplace(o.RecordNumber(), std::pair{numbers.back(), std::move(line)});
     });
-    std::vector<std::uint32_t> customer_rows;
+    if (!all_customers) customer_of = cart::CustomerRowsOf(customer_rows, numbers);
+    std::vector<std::uint32_t> customer_records;
     for (const auto& [recno, line] : lines) {
-      if (std::uint32_t row = customers.RowOf(line[0])) customer_rows.push_back(row);
-    }
-    std::sort(customer_rows.begin(), customer_rows.end());
-    customer_rows.erase(std::unique(customer_rows.begin(), customer_rows.end()),
-                        customer_rows.end());
-    auto billing = ReadRows(customer_data, customer_rows, code, [&] {
-      std::vector<std::string> values;
-      for (engine::FIELD4* field : customer_columns) {
-        values.push_back(SpreadsheetText(FieldText(field)));
+      if (auto row = customer_of.find(line.first); row != customer_of.end()) {
+        customer_records.push_back(row->second);
       }
-      return values;
+    }
+    std::map<std::uint32_t, std::vector<std::string>> customer_values;
+    customer_records = Ascending(std::move(customer_records));
+    customer_records.erase(std::unique(customer_records.begin(), customer_records.end()),
+                           customer_records.end());
+    c.ReadEach(customer_records, [&] {
+      if (!customer_rows.Live()) return;  // deleted since the rows were chosen
+      std::vector<std::string>& values = customer_values[c.RecordNumber()];
+      values.clear();
+      for (Column column : billing) values.push_back(TextCell(c, column));
+      for (Column column : shipping) values.push_back(TextCell(c, column));
     });
     for (std::uint32_t recno : batch) {
       auto it = lines.find(recno);
       if (it == lines.end()) continue;
-      std::vector<std::string>& line = it->second;
-      if (auto found = billing.find(customers.RowOf(line[0])); found != billing.end()) {
-        std::copy(found->second.begin(), found->second.end(), line.begin() + 3);
+      auto& [number, line] = it->second;
+      auto row = customer_of.find(number);
+      auto values_of =
+          row == customer_of.end() ? customer_values.end() : customer_values.find(row->second);
+      if (values_of != customer_values.end()) {
+        const std::vector<std::string>& values = values_of->second;
+        std::copy_n(values.begin(), std::size(kBillingColumns), line.begin() + kBillingAt);
+        std::copy(values.begin() + std::size(kBillingColumns), values.end(),
+                  line.begin() + kShippingAt);
       }
       gateway::SendCsvRecord(line);
     }
@@ -150,20 +171,17 @@ void SendOrdersCsv(cart::RequestContext& ctx, const std::vector<std::uint32_t>& 
 
 void SendItemLinesCsv(cart::RequestContext& ctx, const std::vector<std::uint32_t>& newest_first) {
   engine::DBF& dbf = ctx.session.Database();
-  const std::string code(settings::TrimBlanks(ctx.ClientCode));
   // The numbers of the live orders exported, read straight into one vector: a map per row
   // would cost several times the numbers themselves.
   std::vector<std::string> numbers;
   numbers.reserve(newest_first.size());
   {
     CBRecordset orders = dbf.OpenRecordset("orders.dbf");
-    std::vector<std::uint32_t> ascending = newest_first;
-    std::sort(ascending.begin(), ascending.end());
-    engine::DATA4* data = orders.DataHandle;
-    engine::FIELD4* order_no = engine::d4field(data, "OrderNo");
-    engine::FIELD4* order_code = engine::d4field(data, "code");
-    engine::d4goEach(data, ascending, [&] {
-      if (LiveRowOf(data, order_code, code)) numbers.push_back(FieldText(order_no));
+    cart::ClientRows order_rows(orders, ctx.ClientCode);
+    RowReader& o = order_rows.rows();
+    const Column order_no = o.Find("OrderNo");
+    o.ReadEach(Ascending(newest_first), [&] {
+      if (order_rows.Live()) numbers.emplace_back(o.Text(order_no));
     });
     orders.DBClose();
   }
@@ -171,30 +189,30 @@ void SendItemLinesCsv(cart::RequestContext& ctx, const std::vector<std::uint32_t
   numbers.erase(std::unique(numbers.begin(), numbers.end()), numbers.end());
 
   CBRecordset items = dbf.OpenRecordset("orditems");
-  const std::vector<std::uint32_t> records = cart::ClientRecords(dbf, items, "orditems", code);
-  engine::DATA4* data = items.DataHandle;
-  auto field = [&](const char* name) { return engine::d4field(data, name); };
-  engine::FIELD4* columns[] = {field("orderno"), field("Qty"), field("PartNo"),
-                               field("Item"),    field("opt"), field("Price")};
+  cart::ClientRows item_rows(items, ctx.ClientCode);
+  const std::vector<std::uint32_t> records = item_rows.Records();
+  RowReader& i = item_rows.rows();
+  const Column order_no = i.Find("orderno"), qty = i.Find("Qty"), part_no = i.Find("PartNo"),
+               item = i.Find("Item"), options = i.Find("opt"), price = i.Find("Price");
   gateway::SendCsvHeader(FileName(ctx, "-items"),
                          {"Order No", "Qty", "Part No", "Item", "Options", "Price"});
   for (std::size_t first = 0; first < records.size(); first += kBatch) {
     const std::vector<std::uint32_t> batch(
         records.begin() + static_cast<std::ptrdiff_t>(first),
         records.begin() + static_cast<std::ptrdiff_t>(std::min(records.size(), first + kBatch)));
-    auto lines = ReadRows(data, batch, code, [&] {
-      return std::vector<std::string>{FieldText(columns[0]),
-                                      FieldText(columns[1]),
-                                      SpreadsheetText(FieldText(columns[2])),
-                                      SpreadsheetText(FieldText(columns[3])),
-                                      SpreadsheetText(FieldText(columns[4])),
-                                      FieldText(columns[5])};
-    });
-    for (const auto& [recno, line] : lines) {
-      if (std::binary_search(numbers.begin(), numbers.end(), line[0])) {
-        gateway::SendCsvRecord(line);
+    // Written once the batch is read: no row lock is held while the page is written.
+    std::vector<std::vector<std::string>> lines;
+    i.ReadEach(batch, [&] {
+      if (!item_rows.Live()) return;
+      const std::string_view number = i.Text(order_no);
+      if (!std::binary_search(numbers.begin(), numbers.end(), number,
+                              [](std::string_view a, std::string_view b) { return a < b; })) {
+        return;
       }
-    }
+      lines.push_back({TextCell(i, order_no), NumberCell(i, qty), TextCell(i, part_no),
+                       TextCell(i, item), TextCell(i, options), NumberCell(i, price)});
+    });
+    for (const std::vector<std::string>& line : lines) gateway::SendCsvRecord(line);
   }
   items.DBClose();
 }

@@ -39,6 +39,12 @@ constexpr std::array kOrdersTags{
     TagDef{kOrderDateTag, kOrderDateKey},
 };
 
+// The customer rows keep one more: an order's customer row is found by its number.
+constexpr std::array kCustomerTags{
+    TagDef{"code", "code"},
+    TagDef{kCustomerOrderTag, kCustomerOrderKey},
+};
+
 // One client (merchant store) with its whole configuration.
 constexpr std::array kClient{
     // Identity and access.
@@ -483,7 +489,7 @@ constexpr std::array kTables{
     TableDef{"tax", "tax.dbf", kTax, kCodeTag},
     TableDef{"orders", "orders.dbf", kOrders, kOrdersTags},
     TableDef{"orditems", "orditems.dbf", kOrdItems, kCodeTag},
-    TableDef{"customer", "customer.dbf", kCustomer, kCodeTag},
+    TableDef{"customer", "customer.dbf", kCustomer, kCustomerTags},
     TableDef{"cart", "cart.dbf", kCart, kCodeTag},
 };
 

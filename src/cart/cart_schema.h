@@ -52,6 +52,11 @@ inline constexpr std::string_view kOrderDateTag = "codedate";
 inline constexpr std::string_view kOrderDateKey =
     "code+IIF(DELETED(),\"*\",\" \")+DTOS(orderdate)+OrderTime";
 
+// The tag of table customer on the client and the order number: an order's customer row is
+// found from its entries without reading the client's other customer rows.
+inline constexpr std::string_view kCustomerOrderTag = "codeorder";
+inline constexpr std::string_view kCustomerOrderKey = "code+orderno";
+
 struct TableDef {
   std::string_view name;  // as named in queries: "client", "orders", ...
   std::string_view file;  // file in the system directory: "client.dbf"
@@ -65,7 +70,7 @@ struct TableDef {
 
 // The ten tables: client, payment, plus, shiptype, shipping, tax, orders, orditems, customer,
 // cart. Every table that holds per-client rows has the column `code` and the tag "code" on it;
-// orders has two more (kNewOrdersTag, kOrderDateTag).
+// orders has two more (kNewOrdersTag, kOrderDateTag), customer one (kCustomerOrderTag).
 std::span<const TableDef> CartTables();
 
 // Makes every table of the schema opened through `cb` keep its tags (engine.h, code4tagsKeep).

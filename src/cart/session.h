@@ -67,9 +67,11 @@ class DatabaseSession {
   // tag "code"), payment and plus, e.g. to tell whether any client exists yet.
   void OpenStandingRecordsets(std::string_view admin_dir);
   // Re-opens the client recordset on the rows of `client_code` (at most one; Eof when none).
-  // The earlier recordset is dropped without closing; its table stays open until the end.
+  // The earlier recordset's table is closed first, writing a change still pending
+  // (engine/cb_recordset.h, a reopen by assignment); a failure to write it throws.
   void ReopenClientRecordset(std::string_view client_code);
-  // Re-opens the payment and then the plus recordset on the rows of `client_code`.
+  // Re-opens the payment and then the plus recordset on the rows of `client_code`, closing the
+  // earlier ones' tables the same way.
   void ReopenPaymentAndPlusRecordsets(std::string_view client_code);
   // Closes the client, payment and plus recordsets' tables, in this order, writing changes.
   void CloseStandingRecordsets();

@@ -13,6 +13,7 @@
 #include "engine/internal/dbf_format.h"
 #include "engine/internal/engine_handles.h"
 #include "engine/tag_file_name.h"
+#include "engine/value.h"
 #include "platform/blanks.h"
 #include "platform/code_page.h"
 #include "platform/failure.h"
@@ -948,7 +949,7 @@ double f4double(FIELD4* field) {
   if (field == nullptr) return 0;
   std::string text(f4ptr(field), field->desc.length);
   if (field->desc.type == 'L')
-    return text[0] == 'T' || text[0] == 't' || text[0] == 'Y' || text[0] == 'y';
+    return LogicalTrue(text[0]);
   if (field->desc.type == 'M') return 0;
   return std::strtod(text.c_str(), nullptr);
 }

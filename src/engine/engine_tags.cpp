@@ -11,6 +11,7 @@
 #include "engine/internal/key_sorter.h"
 #include "engine/internal/table_locks.h"
 #include "engine/tag_file_name.h"
+#include "engine/value.h"
 #include "platform/code_page.h"
 #include "platform/failure.h"
 #include "platform/file_system.h"
@@ -92,7 +93,7 @@ void KeyInto(const TAG4& tag, const char* record, char* key) {
         break;
       case KeyPart::Kind::kFlag: {
         const char c = record[part.offset];
-        *key = (c == 'T' || c == 't' || c == 'Y' || c == 'y') ? 'T' : 'F';
+        *key = LogicalTrue(c) ? 'T' : 'F';
         break;
       }
       case KeyPart::Kind::kDeleted:

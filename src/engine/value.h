@@ -24,6 +24,14 @@
 
 namespace tvr::engine {
 
+// True when a logical column's stored byte means true: "T", "t", "Y" or "y" (dBASE's letters;
+// this program writes "T" and "F", the cart programs may write the others). The engine's reads
+// of a logical column decide by this (a filter, a tag's key, f4double, a row reader), except
+// a recordset's field, which is true for "T" alone (cb_recordset.h).
+constexpr bool LogicalTrue(char stored) {
+  return stored == 'T' || stored == 't' || stored == 'Y' || stored == 'y';
+}
+
 // A calendar date (and time of day) as a day count since 30 December 1899.
 struct Date {
   double serial = 0;

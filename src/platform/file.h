@@ -1,7 +1,9 @@
 // Files and byte-range locks: the stand-in for the operating system's file handles.
 //
-// Every read, write and lock of a table, memo, index or settings file goes through File, so
-// that one place turns errno into a Failure and tests can make the Nth write fail.
+// Every open, write and lock of a table, memo, index or settings file goes through File, so
+// that one place turns errno into a Failure and tests can make the Nth write fail; so does
+// every read but those of a large table or tag that the engine has mapped into memory from a
+// File's descriptor (engine/internal/mapped_file.h), which read the map.
 // A File owns its descriptor and closes it when destroyed.
 //
 // Locks are open-file-description locks (Linux F_OFD_SETLK): they belong to the File, not to

@@ -6,6 +6,9 @@
 #include <vector>
 
 #include "admin/maintenance_fixture.h"
+#include "engine/engine.h"
+#include "support/db_test_support.h"
+#include "tabs/page_font.h"
 
 namespace tvr::admin::testing {
 namespace {
@@ -45,7 +48,14 @@ class OrderBrowserTest : public MaintenanceTest {
             OrderRow("BETA", "001000", {{"Item", "Beta's item"}})});
     Append("customer",
            {OrderRow("ACME", "001000",
-                     {{"B_FName", "Ann \"A\""}, {"B_City", "Bergen"}, {"S_City", "Oslo"}}),
+                     {{"B_FName", "Ann \"A\""},
+                      {"B_LName", "<Berg>"},
+                      {"B_City", "Bergen"},
+                      {"S_City", "Oslo"},
+                      {"B_Comment", "Leave at the <back> door"}}),
+            // A second row for the same order: the first in record order is the order's.
+            OrderRow("ACME", "001000", {{"B_FName", "Later"}}),
+            OrderRow("ACME", "000999", {{"B_LName", "Haddad"}}),
             OrderRow("BETA", "001000", {{"B_FName", "Bob"}})});
   }
   std::string Show(const std::string& order, const std::string& action = "") {
@@ -66,6 +76,16 @@ class OrderBrowserTest : public MaintenanceTest {
 
 std::size_t Find(const std::string& page, const std::string& part) { return page.find(part); }
 
+using tabs::Wrapped;
+
+int Count(const std::string& page, const std::string& part) {
+  int count = 0;
+  for (std::size_t at = page.find(part); at != std::string::npos; at = page.find(part, at + 1)) {
+    ++count;
+  }
+  return count;
+}
+
 TEST_F(OrderBrowserTest, ListsTheClientsOrdersNewestFirst) {
   const std::string page = OrdersPost("acme", "ACME1");  // any letter case
   ASSERT_TRUE(Has(page, "4 orders, 2 new.")) << page;
@@ -77,6 +97,16 @@ TEST_F(OrderBrowserTest, ListsTheClientsOrdersNewestFirst) {
   EXPECT_TRUE(Has(page, "01/10/2025")) << page;
   EXPECT_TRUE(Has(page, "12.50"));
   EXPECT_FALSE(Has(page, "Amex"));  // BETA's order
+  // Each line: the date, the customer's name, the total and the New mark.
+  EXPECT_TRUE(Has(page, "value=\"001000\"></td><td>" + Wrapped("01/10/2025") + "&nbsp;</td><td>" +
+                            Wrapped("09:00:00") + "&nbsp;</td><td>" +
+                            Wrapped("Ann \"A\" &lt;Berg&gt;") + "&nbsp;</td><td>" +
+                            Wrapped("Visa") + "&nbsp;</td><td align=right>" + Wrapped("12.50") +
+                            "&nbsp;</td><td align=center><font color=#ff0000><b>" + Wrapped("New")))
+      << page;
+  EXPECT_TRUE(Has(page, Wrapped("Haddad") + "&nbsp;"));
+  EXPECT_FALSE(Has(page, "Later"));
+  EXPECT_FALSE(Has(page, "Bob"));
   // Every form leads back with the client's proof; one of them to the editor.
   EXPECT_TRUE(Has(page, "<input type=hidden name=\"Action\" value=\"LoadOrders\">"));
   EXPECT_TRUE(Has(page, "action=\"/cgi-bin/tvrweb.exe/LoadTab\""));
@@ -123,7 +153,7 @@ TEST_F(OrderBrowserTest, DeletingAnOrderAsksFirstThenMarksItsRowsDeleted) {
   std::vector<std::string> items = Column("orditems", "Item");
   std::sort(items.begin(), items.end());
   EXPECT_EQ(items, (std::vector<std::string>{"Beta's item", "Other order"}));
-  EXPECT_EQ(Column("customer", "B_FName"), (std::vector<std::string>{"Bob"}));
+  EXPECT_EQ(Column("customer", "B_FName"), (std::vector<std::string>{"", "Bob"}));
 
   EXPECT_TRUE(Has(Show("001000", "Delete Order Now"), "Order 001000 was not found"));
 }
@@ -222,6 +252,112 @@ TEST_F(OrderBrowserTest, PrintsAnOrderAsAPackingSlipWithEveryValueEscaped) {
   EXPECT_FALSE(Has(OrdersPost("BETA", "beta1",
                               {{"OrderNo", "001000"}, {"OrderAction", "Printable Packing Slip"}}),
                    "Widget"));
+  // The customer's comment, escaped; the prices and totals only when asked for.
+  EXPECT_TRUE(Has(page, "<b>Comment</b><br>Leave at the &lt;back&gt; door")) << page;
+  EXPECT_TRUE(Has(page, "<th>Price</th>"));
+  const std::string bare = Show("001000", "Packing Slip Without Prices");
+  EXPECT_TRUE(Has(bare, "Widget &lt;large&gt;")) << bare;
+  EXPECT_TRUE(Has(bare, "Leave at the &lt;back&gt; door"));
+  for (const char* part : {"<th>Price</th>", "12.50", "5.00", "Sub Total"}) {
+    EXPECT_FALSE(Has(bare, part)) << part << "\n" << bare;
+  }
+}
+
+// A cart program may store a logical as "Y" or "t": the notice, the list, the export and the
+// opening of the order all take it for New, as the tag of new orders does.
+TEST_F(OrderBrowserTest, AnOrderMarkedNewWithAnotherLetterIsNewEverywhereUntilOpened) {
+  {
+    engine::testing::Engine engine = engine::testing::NewEngine();
+    engine::DATA4* other = engine::d4open(engine.get(), (DataDir() + "orders.dbf").c_str());
+    for (int status = engine::d4top(other); status == 0; status = engine::d4skip(other, 1)) {
+      const std::string number = engine::testing::FieldText(other, "ORDERNO");
+      if (number == "001001" || number == "001002") {
+        ASSERT_EQ(engine::d4lock(other, engine::d4recNo(other)), 0);
+        engine::f4assignNVB(engine::d4field(other, "NEW"), number == "001001" ? "Y" : "t", 1);
+        engine::d4unlock(other);
+      }
+    }
+    engine::d4close(other);
+  }
+  const std::string notice =
+      Post("/LoadTab",
+           {{"Client", "ACME"}, {"ClientPassword", Encoded("acme1")}, {"TabName", "General"}});
+  EXPECT_TRUE(Has(notice, "You have 4 new orders.")) << notice;
+  std::string page = OrdersPost("ACME", "acme1");
+  EXPECT_TRUE(Has(page, "4 orders, 4 new.")) << page;
+  EXPECT_EQ(Count(page, Wrapped("New") + "</b>"), 4) << page;
+  EXPECT_TRUE(
+      Has(OrdersPost("ACME", "acme1", {{"Export", "Export Orders (CSV)"}, {"Find", "001001"}}),
+          ",3.00,Yes,"));
+
+  Show("001001");
+  Show("001002");
+  EXPECT_TRUE(Has(OrdersPost("ACME", "acme1"), "4 orders, 2 new."));
+  EXPECT_EQ(NewMarks(),
+            (std::vector<std::string>{"ACME/000999=True", "ACME/001000=True", "ACME/001001=False",
+                                      "ACME/001002=False", "BETA/001000=True"}));
+}
+
+TEST_F(OrderBrowserTest, MarkAsNewSetsTheMarkOfAnOpenedOrderAgain) {
+  std::string page = Show("001000");
+  EXPECT_TRUE(Has(page, "<input type=submit name=\"OrderAction\" value=\"Mark As New\">")) << page;
+  EXPECT_TRUE(Has(OrdersPost("ACME", "acme1"), "4 orders, 1 new."));
+  page = Show("001000", "Mark As New");
+  EXPECT_TRUE(Has(page, "Order 001000 is marked as new.")) << page;
+  EXPECT_TRUE(Has(page, "4 orders, 2 new."));
+  EXPECT_EQ(NewMarks(),
+            (std::vector<std::string>{"ACME/000999=True", "ACME/001000=True", "ACME/001001=False",
+                                      "ACME/001002=False", "BETA/001000=True"}));
+  // Marking a new order again, or another client's, changes nothing.
+  EXPECT_TRUE(Has(Show("001000", "Mark As New"), "4 orders, 2 new."));
+  EXPECT_TRUE(Has(Show("009999", "Mark As New"), "Order 009999 was not found"));
+  EXPECT_TRUE(
+      Has(OrdersPost("BETA", "beta1", {{"OrderNo", "001001"}, {"OrderAction", "Mark As New"}}),
+          "Order 001001 was not found"));
+  EXPECT_EQ(NewMarks(),
+            (std::vector<std::string>{"ACME/000999=True", "ACME/001000=True", "ACME/001001=False",
+                                      "ACME/001002=False", "BETA/001000=True"}));
+}
+
+// An order opened from a later page of a search leads back to that page of that search, from
+// the order, its confirmation and its deletion.
+TEST_F(OrderBrowserTest, TheWayBackFromAnOrderLeadsToTheSamePageAndSearch) {
+  std::vector<ForeignRow> more;
+  for (int i = 0; i < 150; ++i) {
+    more.push_back({{"code", "ACME"},
+                    {"OrderNo", std::to_string(700000 + i)},
+                    {"orderdate", "20260101"},
+                    {"OrderTime", "10:00:" + std::to_string(10 + i % 50)}});
+  }
+  Append("orders", more);
+  const Form place = {{"Start", "100"}, {"Find", "700"}};
+  std::string page = OrdersPost("ACME", "acme1", place);
+  ASSERT_TRUE(Has(page, "150 orders found for \"700\". Showing 101 to 150.")) << page;
+  const std::string carried =
+      "<input type=hidden name=\"Start\" value=\"100\">"
+      "<input type=hidden name=\"Find\" value=\"700\">";
+  EXPECT_TRUE(Has(page, carried + "\r\n<table border=1")) << page;  // the order buttons' form
+
+  Form open = place;
+  open.push_back({"OrderNo", "700005"});
+  page = OrdersPost("ACME", "acme1", open);
+  const std::size_t back = page.find("value=\"Back To Order List\"");
+  ASSERT_NE(back, std::string::npos) << page;
+  EXPECT_NE(page.rfind(carried, back), std::string::npos) << page;
+  EXPECT_TRUE(Has(page, carried + "<input type=submit name=\"OrderAction\" value=\"Mark As New\""));
+
+  open.push_back({"OrderAction", "Delete Order"});
+  page = OrdersPost("ACME", "acme1", open);
+  EXPECT_TRUE(
+      Has(page, carried + "<input type=submit name=\"OrderAction\" value=\"Delete Order Now\""))
+      << page;
+  open.back().second = "Delete Order Now";
+  page = OrdersPost("ACME", "acme1", open);
+  EXPECT_TRUE(Has(page, "Order 700005 deleted.")) << page;
+  EXPECT_TRUE(Has(page, "149 orders found for \"700\". Showing 101 to 149.")) << page;
+  // A page beyond the orders left shows the last one.
+  EXPECT_TRUE(
+      Has(OrdersPost("ACME", "acme1", {{"Start", "900"}, {"Find", "700"}}), "Showing 101 to 149."));
 }
 
 }  // namespace

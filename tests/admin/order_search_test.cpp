@@ -1,5 +1,6 @@
-// The order list's search: a client's live orders whose number or billing name, company or
-// e-mail holds the text, letter case ignored, newest first; hostile texts are only text.
+// The order list's search: a client's live orders whose number or billing name (alone or in
+// full), company, e-mail or city holds the text, letter case ignored, newest first; hostile
+// texts are only text.
 #include <string>
 #include <vector>
 
@@ -20,7 +21,8 @@ class OrderSearchTest : public MaintenanceTest {
     Append("customer",
            {OrderRow("ACME", "001000",
                      {{"B_FName", "Ann"}, {"B_LName", "Smith"}, {"B_Email", "ann@fjord.example"}}),
-            OrderRow("ACME", "001001", {{"B_FName", "Zoë"}, {"B_LName", "Dahl"}}),
+            OrderRow("ACME", "001001",
+                     {{"B_FName", "Zoë"}, {"B_LName", "Dahl"}, {"B_City", "Bergen"}}),
             OrderRow("ACME", "001002",
                      {{"B_LName", "O'Brien"}, {"B_Company", "\"order by\" 100% Hats"}}),
             // The shipping name is not searched.
@@ -63,8 +65,13 @@ TEST_F(OrderSearchTest, FindsByNumberNameCompanyAndEmailNewestFirst) {
       {"%", {"001002"}},
       {"o'b", {"001002"}},
       {"dah", {"001001"}},
-      {"dan", {}},  // Dan's order is deleted
-      {"sam", {}},  // shipping name
+      {"Ann Smith", {"001000"}},  // the full name, however many blanks are typed between
+      {"ann   SMITH", {"001000"}},
+      {"ZO\xCB D", {"001001"}},
+      {"Smith Ann", {}},
+      {"bergen", {"001001"}},  // the city
+      {"dan", {}},             // Dan's order is deleted
+      {"sam", {}},             // shipping name
       {"' or 1=1 --", {}},
       {"code = 'BETA'", {}},
       {"*", {}},

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/internal/filter_lexer.h"
+#include "engine/value.h"
 #include "platform/blanks.h"
 #include "platform/code_page.h"
 #include "platform/failure.h"
@@ -117,7 +118,7 @@ bool Evaluate(const Node& node, const char* record) {
       return record[0] == '*';
     case Node::Kind::kLogical: {
       const char c = record[node.left_offset];
-      return c == 'T' || c == 't' || c == 'Y' || c == 'y';
+      return LogicalTrue(c);
     }
     case Node::Kind::kCompareText: {
       const std::string_view left(record + node.left_offset, node.left_length);
@@ -463,9 +464,7 @@ class Parser {
 
   // "mm/dd/yy" or "mm/dd/yyyy" as yyyymmdd; blanks and slashes alone are the blank date "".
   std::string DateText(const FilterToken& token) const {
-    std::string_view text = token.text;
-    while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
-    while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+    const std::string_view text = platform::TrimBlanks(token.text);
     if (text.find_first_not_of(" /") == std::string_view::npos) return "";
     const auto bad = [&]() {
       Fail("bad date '#" + std::string(token.text) + "#'" + At(token.position) +

@@ -294,14 +294,9 @@ void ShowRefusal(Ctx& ctx, const std::string& why) {
 }
 
 void ShowControlCharacterRefusal(Ctx& ctx, const std::string& field) {
-  ShowPageHeader(ctx);
-  SendLine("<center>");
-  SendWrappedTwoLines("<b>Request Refused</b><p>The field \"" + gateway::EscapeHtmlText(field) +
-                          "\" holds a control character, which no client code or order number "
-                          "holds, so nothing was done.<br>",
-                      "Please use the pages of this administration program itself.");
-  SendLine("</center>");
-  ShowPageFooter(ctx);
+  ShowRefusal(ctx, "The field \"" + gateway::EscapeHtmlText(field) +
+                       "\" holds a control character, which no client code or order number "
+                       "holds, so nothing was done.");
 }
 
 // Why a write of this request would not be taken, or nullopt when it came as a post of this

@@ -28,6 +28,7 @@
 #include "admin/order_export.h"
 #include "admin/page_frame.h"
 #include "admin/passwords.h"
+#include "admin/sales_page.h"
 #include "cart/change_log.h"
 #include "cart/order_rows.h"
 #include "cart/order_search.h"
@@ -344,6 +345,7 @@ void SendSearchAndExport(cart::RequestContext& ctx, std::string_view find, bool 
     SendLine("<td>" + ClientFormStart(ctx, {}, "LoadOrders") +
              "<input type=submit value=\"Show All Orders\"></form></td>");
   }
+  SendLine("<td>" + SalesButtonForm(ctx) + "</td>");
   if (any_listed) {
     SendLine("<td>" + ClientFormStart(ctx, {}, "LoadOrders") + HiddenField("Find", find) +
              "<input type=submit name=\"Export\" value=\"" + std::string(kExportOrders) +

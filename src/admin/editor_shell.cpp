@@ -162,6 +162,9 @@ void LoadTab(cart::RequestContext& ctx, std::string& tab_name) {
   RemoveAll(tab_name, ";Shipping");
   RemoveAll(tab_name, "^Shipping");
   tab_name = std::string(settings::TrimBlanks(tab_name));
+  // A request that names no tab (the add-client form of an empty installation) opens the
+  // editor on its first tab, as the client list's button does.
+  if (tab_name.empty()) tab_name = "General";
   // "Tulvar+" too: it can be reached by name when hidden. A form no page draws is no tab.
   const tabs::EditorTab* tab = tabs::FindEditorTab(tab_name);
   if (tab != nullptr && tab->show == nullptr) tab = nullptr;

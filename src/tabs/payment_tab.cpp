@@ -278,23 +278,18 @@ struct Refusal {
 };
 
 // Why a definition the page script built cannot be stored: its order and width must be whole
-// numbers of 0 or more (a width may be empty), and its texts hold no control character and
+// numbers of 0 or more, and its texts hold no control character and
 // no character outside Windows-1252.
 Refusal DefinitionRefusal(std::string_view definition) {
   if (std::string why = TextRefusal(definition, true); !why.empty()) {
     return {"Definition", std::string(definition), why};
   }
   const std::vector<std::string> parts = SplitDefinition(definition, 6);
-  const struct {
-    const char* field;
-    const std::string& text;
-    bool may_be_empty;
-  } numbers[] = {{"Order", parts[3], true}, {"Width", parts[5], true}};
-  for (const auto& n : numbers) {
-    const std::string_view text = settings::TrimBlanks(n.text);
-    if (text.empty() && n.may_be_empty) continue;
-    if (text.empty() || text.size() > 9 || text.find_first_not_of("0123456789") != text.npos) {
-      return {n.field, n.text, "it takes a whole number of 0 or more"};
+  // (The empty text is 0, as in every number field; the "(All)" items leave both empty.)
+  for (const auto& [field, text] : {std::pair{"Order", parts[3]}, std::pair{"Width", parts[5]}}) {
+    const std::string_view number = settings::TrimBlanks(text);
+    if (number.size() > 9 || number.find_first_not_of("0123456789") != number.npos) {
+      return {field, text, "it takes a whole number of 0 or more"};
     }
   }
   return {};

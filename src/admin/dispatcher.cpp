@@ -21,6 +21,7 @@
 #include "admin/payment_reset_page.h"
 #include "admin/request_values.h"
 #include "admin/sales_page.h"
+#include "admin/ship_type_delete_page.h"
 #include "cart/change_log.h"
 #include "cart/request_context.h"
 #include "cart/session.h"
@@ -38,6 +39,7 @@
 #include "tabs/page_font.h"
 #include "tabs/payment_setup.h"
 #include "tabs/save_changes.h"
+#include "tabs/shipping_tab.h"
 
 namespace tvr::admin {
 namespace {
@@ -422,6 +424,12 @@ bool SaveSubmittedTab(Ctx& ctx) {
   if (EqualsIgnoringCase(ctx.SaveTab, "Payment") && tabs::PaymentResetRequested(ctx) &&
       !tabs::PaymentResetConfirmed(ctx)) {
     ShowPaymentResetQuestion(ctx);
+    return false;
+  }
+  // Deleting a shipping type takes its whole grid: likewise asked first.
+  if (EqualsIgnoringCase(ctx.SaveTab, "Shipping") && tabs::ShipTypeDeleteRequested(ctx) &&
+      !tabs::ShipTypeDeleteConfirmed(ctx)) {
+    ShowShipTypeDeleteQuestion(ctx);
     return false;
   }
   tabs::SaveChanges(ctx, ctx.SaveTab);

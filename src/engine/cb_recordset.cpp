@@ -305,9 +305,9 @@ void CBRecordset::Update() {
   }
 }
 
-void CBRecordset::Edit(bool lock) {
+void CBRecordset::Edit(bool lock, int attempts) {
   if (lock) {
-    if (DataHandle != nullptr) code4lockAttempts(DataHandle->cb, 10);
+    if (DataHandle != nullptr) code4lockAttempts(DataHandle->cb, attempts);
     LastStatus = Status(d4lock(DataHandle, d4recNo(DataHandle)));
   }
   Editing = LastStatus == 0;

@@ -126,8 +126,9 @@ class CBRecordset {
   // After AddNew: appends the row. After a successful Edit: unlocks, which writes the row.
   // Otherwise nothing.
   void Update();
-  // With `lock`, locks the current record (10 attempts); Editing when the status is 0.
-  void Edit(bool lock = false);
+  // With `lock`, locks the current record (`attempts` tries 100 ms apart) and reads it again;
+  // Editing when the status is 0 (a lock not had leaves the status non-zero: Eof).
+  void Edit(bool lock = false, int attempts = 10);
   std::string Test();
   void dbSeek(std::string_view key);
 

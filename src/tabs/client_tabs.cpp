@@ -5,7 +5,10 @@
 #include "gateway/form.h"
 #include "gateway/html_escape.h"
 #include "gateway/output.h"
+#include "platform/code_page.h"
+#include "settings/text.h"
 #include "tabs/drawn_values.h"
+#include "tabs/posted_fields.h"
 #include "tabs/widgets.h"
 
 namespace tvr::tabs {
@@ -36,12 +39,18 @@ std::string Radios(cart::EditorReview& review, engine::CBRecordset& rs, const Ta
 }
 
 template <typename Columns, typename ColumnOf>
-RowValues Posted(const cart::RequestContext& ctx, engine::CBRecordset& rs, const Columns& columns,
+RowValues Posted(cart::RequestContext& ctx, engine::CBRecordset& rs, const Columns& columns,
                  ColumnOf column_of) {
   RowValues values;
   for (const auto& entry : columns) {
     const std::string_view column = column_of(entry);
-    engine::Value v = FormValueFor(ColumnType(rs, column), ctx.FormField(column));
+    const std::string text = ctx.FormField(column);
+    // A field its column cannot take stays as stored; the others are stored.
+    if (const std::string why = WhyRefused(rs, column, text); !why.empty()) {
+      NoteRefused(ctx, FieldLabel(column), text, why);
+      continue;
+    }
+    engine::Value v = FormValueFor(ColumnType(rs, column), text);
     if (!v.is_null()) values.push_back({std::string(column), std::move(v)});
   }
   return values;
@@ -49,17 +58,17 @@ RowValues Posted(const cart::RequestContext& ctx, engine::CBRecordset& rs, const
 
 void SaveClientFields(cart::RequestContext& ctx, std::span<const TabField> fields) {
   engine::CBRecordset& client = ctx.session.ClientRS();
-  UpdateRow(ctx.review, client, KeepChanged(ctx, client, PostedValues(ctx, client, fields)));
+  StoreReviewed(ctx, client, PostedValues(ctx, client, fields));
 }
 
 }  // namespace
 
-RowValues PostedValues(const cart::RequestContext& ctx, engine::CBRecordset& rs,
+RowValues PostedValues(cart::RequestContext& ctx, engine::CBRecordset& rs,
                        std::span<const TabField> fields) {
   return Posted(ctx, rs, fields, [](const TabField& f) { return f.column; });
 }
 
-RowValues PostedValues(const cart::RequestContext& ctx, engine::CBRecordset& rs,
+RowValues PostedValues(cart::RequestContext& ctx, engine::CBRecordset& rs,
                        std::span<const std::string_view> columns) {
   return Posted(ctx, rs, columns, [](std::string_view c) { return c; });
 }
@@ -162,7 +171,40 @@ void ShowOrdersTab(cart::RequestContext& ctx) {
 }
 
 void SaveGeneralTab(cart::RequestContext& ctx) { SaveClientFields(ctx, GeneralFields()); }
-void SaveTulvarTab(cart::RequestContext& ctx) { SaveClientFields(ctx, TulvarFields()); }
+namespace {
+
+// Why a secure address field cannot be stored as posted (the rules its page prints), or "".
+std::string SecureAddressRefusal(std::string_view column, std::string_view text) {
+  text = settings::TrimBlanks(text);
+  if (text.empty()) return {};  // found by the cart itself
+  if (platform::EqualsIgnoringCase(column, "SecDomain")) {
+    if (text.find("://") != text.npos || text.find_first_of("/\\ ") != text.npos) {
+      return "the secure domain name is given without http:// or https:// and without a "
+             "directory (Ex. secure.example.com or www.example.com)";
+    }
+  } else if (platform::EqualsIgnoringCase(column, "SecCGIDir")) {
+    if (text.size() < 2 || text.front() != '/' || text.back() != '/' ||
+        text.find("://") != text.npos) {
+      return "the CGI directory starts and ends with a forward slash (Ex. /cgi-bin/ or "
+             "/scripts/)";
+    }
+  }
+  return {};
+}
+
+}  // namespace
+
+void SaveTulvarTab(cart::RequestContext& ctx) {
+  engine::CBRecordset& client = ctx.session.ClientRS();
+  RowValues values = PostedValues(ctx, client, TulvarFields());
+  // The cart joins the secure domain and directory into the address of its secure program.
+  std::erase_if(values, [&](const ColumnValue& cv) {
+    const std::string why = SecureAddressRefusal(cv.column, ctx.FormField(cv.column));
+    if (!why.empty()) NoteRefused(ctx, FieldLabel(cv.column), ctx.FormField(cv.column), why);
+    return !why.empty();
+  });
+  StoreReviewed(ctx, client, values);
+}
 void SaveCustomizeTab(cart::RequestContext& ctx) { SaveClientFields(ctx, CustomizeFields()); }
 void SaveCustomize2Tab(cart::RequestContext& ctx) { SaveClientFields(ctx, Customize2Fields()); }
 void SaveOrdersTab(cart::RequestContext& ctx) { SaveClientFields(ctx, OrdersFields()); }

@@ -30,10 +30,11 @@ void SaveOrdersTab(cart::RequestContext& ctx);
 
 // The values a field list stores into `rs`'s row: each column from the form field of the same
 // name, converted by the column's type (row_values.h, FormValueFor); columns of a type no
-// widget stores are left out.
-RowValues PostedValues(const cart::RequestContext& ctx, engine::CBRecordset& rs,
+// widget stores are left out, and so are fields whose text their column cannot take
+// (posted_fields.h), which the save notice names.
+RowValues PostedValues(cart::RequestContext& ctx, engine::CBRecordset& rs,
                        std::span<const TabField> fields);
-RowValues PostedValues(const cart::RequestContext& ctx, engine::CBRecordset& rs,
+RowValues PostedValues(cart::RequestContext& ctx, engine::CBRecordset& rs,
                        std::span<const std::string_view> columns);
 
 // The rows of `fields` over the current row of `rs` (kSecureBox fields are skipped);

@@ -6,6 +6,7 @@
 #include "settings/activity_log.h"
 #include "settings/product.h"
 #include "settings/settings.h"
+#include "tabs/posted_fields.h"
 #include "tabs/row_values.h"
 
 namespace tvr::tabs {
@@ -47,9 +48,19 @@ void SaveConfigurationTab(cart::RequestContext& ctx) {
         continue;
       }
     }
+    // A settings line holds one line of Windows-1252 text.
+    if (const std::string why = TextRefusal(value, true); !why.empty()) {
+      if (!ctx.StatusMessage.empty()) ctx.StatusMessage += ". ";
+      ctx.StatusMessage +=
+          "Not saved: \"" + std::string(key.key) + "\" (" + std::string(key.caption) + ") " + why;
+      continue;
+    }
     if (settings::GetSetting(settings::kSectionMain, key.key) == value) continue;
+    // A key not set yet is written with what the page showed for it (its default), but that
+    // is no change.
+    const bool changed = ConfigurationValue(key) != value;
     settings::SaveSetting(settings::kSectionMain, key.key, value);
-    NoteColumnChanged(ctx.review, key.key);
+    if (changed) NoteColumnChanged(ctx.review, key.key);
   }
 }
 

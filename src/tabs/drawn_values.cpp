@@ -152,6 +152,23 @@ RowValues KeepChanged(cart::RequestContext& ctx, engine::CBRecordset& rs, const 
   return kept;
 }
 
+RowValues StoreReviewed(cart::RequestContext& ctx, engine::CBRecordset& rs,
+                        const RowValues& values) {
+  CheckRowValues(rs, values);
+  if (rs.Eof()) return {};
+  LockRow(rs);
+  RowValues kept = KeepChanged(ctx, rs, values);
+  AssignRowValues(ctx.review, rs, kept);
+  // A listed column that is still blank in the row as stored now (a row made before the
+  // column was) gets what the page showed for it, so no save leaves a blank column behind.
+  for (const ColumnValue& cv : values) {
+    if (ColumnBlank(rs, cv.column))
+      rs.Fields(cv.column, StoredFormOfBlank(ColumnType(rs, cv.column)));
+  }
+  rs.Update();
+  return kept;
+}
+
 const std::vector<DrawnRow>& DrawnRows(const cart::EditorReview& review) {
   return review.drawn_rows;
 }

@@ -72,6 +72,14 @@ Verdict Review(cart::EditorReview& review, std::string_view name, std::string_vi
 // ones Review says to store.
 RowValues KeepChanged(cart::RequestContext& ctx, engine::CBRecordset& rs, const RowValues& values);
 
+// The save of one row: of `values` (columns of `rs`'s current row, posted under the same form
+// field names), the ones KeepChanged keeps, compared with the row as read again under its
+// record lock (LockRow), are stored under that same lock, so of two saves drawn from the same
+// state one stores a field and the other finds it changed elsewhere. Every value is checked
+// first; nothing is written when `rs` stands on no row. Returns the values stored.
+RowValues StoreReviewed(cart::RequestContext& ctx, engine::CBRecordset& rs,
+                        const RowValues& values);
+
 // The stored grid rows the page drew, in page order: their record numbers and digests.
 using DrawnRow = cart::DrawnRow;
 const std::vector<DrawnRow>& DrawnRows(const cart::EditorReview& review);

@@ -19,22 +19,27 @@ int GridSize(const cart::RequestContext& ctx, std::string_view size_field) {
   return static_cast<int>(std::min(n, most));
 }
 
-void SaveGrid(cart::EditorReview& review, engine::CBRecordset& rs, const std::vector<GridRow>& rows,
-              std::span<const std::string_view> columns) {
-  for (const GridRow& row : rows) {
-    if (row) CheckRowValues(rs, *row);
+void SaveGrid(cart::EditorReview& review, engine::CBRecordset& rs,
+              const std::vector<PostedRow>& posted, std::span<const std::string_view> columns) {
+  for (const PostedRow& row : posted) {
+    if (row.values) CheckRowValues(rs, *row.values);
   }
   bool appended = false;
-  for (const GridRow& row : rows) {
+  for (const PostedRow& p : posted) {
+    const GridRow& row = p.values;
+    if (p.refused) {
+      if (!rs.Eof() && !appended) rs.MoveNext();
+      continue;
+    }
     if (!rs.Eof() && !appended) {
+      LockRow(rs);
       if (row) {
-        rs.Edit();
         AssignRowValues(review, rs, *row);
-        rs.Update();
       } else {
         rs.Delete();
         for (std::string_view c : columns) NoteColumnChanged(review, c);
       }
+      rs.Update();
       rs.MoveNext();
     } else if (row) {
       rs.AddNew();
@@ -71,6 +76,7 @@ void SaveDrawnGrid(cart::EditorReview& review, engine::CBRecordset& rs,
   }
   for (std::size_t i = 0; i < rows.size(); ++i) {
     const PostedRow& row = rows[i];
+    if (row.refused) continue;  // its stored row stays as it is
     const std::string name = std::string(label) + " " + std::to_string(i + 1);
     if (i >= drawn.size()) {
       if (!row.values || std::ranges::find(not_drawn, row.text) != not_drawn.end()) continue;
@@ -83,28 +89,29 @@ void SaveDrawnGrid(cart::EditorReview& review, engine::CBRecordset& rs,
     }
     if (Digest(row.text) == drawn[i].digest) continue;  // as drawn
     rs.Bookmark(drawn[i].recno);
-    const bool gone = rs.Bookmark() != drawn[i].recno || rs.Deleted() ||
+    const bool there = !rs.Eof() && rs.Bookmark() == drawn[i].recno;
+    // The record as stored now decides, under the lock its change is written with; Update
+    // writes it (or only lets go when nothing changed).
+    if (there) LockRow(rs);
+    const bool gone = !there || rs.Deleted() ||
                       !platform::EqualsIgnoringCase(rs.Fields("code").Value.ToText(), code);
     const std::string stored = gone ? std::string() : stored_text(rs);
     const bool changed_elsewhere = gone || Digest(stored) != drawn[i].digest;
     if (!row.values) {  // emptied on the page: the record goes
-      if (gone) continue;
-      if (changed_elsewhere) {
+      if (gone) {
+      } else if (changed_elsewhere) {
         NoteConflict(review, {name, stored, ""});
-        continue;
+      } else {
+        rs.Delete();
+        for (std::string_view c : columns) NoteColumnChanged(review, c);
       }
-      rs.Delete();
-      for (std::string_view c : columns) NoteColumnChanged(review, c);
-      continue;
-    }
-    if (!gone && stored == row.text) continue;  // stored already
-    if (changed_elsewhere) {
+    } else if (!gone && stored == row.text) {  // stored already
+    } else if (changed_elsewhere) {
       NoteConflict(review, {name, gone ? "(no longer stored)" : stored, row.text});
-      continue;
+    } else {
+      AssignRowValues(review, rs, *row.values);
     }
-    rs.Edit();
-    AssignRowValues(review, rs, *row.values);
-    rs.Update();
+    if (there) rs.Update();
   }
 }
 

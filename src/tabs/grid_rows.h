@@ -23,20 +23,22 @@ using GridRow = std::optional<RowValues>;
 // and never beyond the rows the form can hold, so a forged size cannot make the save loop long.
 int GridSize(const cart::RequestContext& ctx, std::string_view size_field);
 
-// Checks every row's values against the table first (nothing is written when one does not fit),
-// then walks `rs` from its current row: while stored rows remain and nothing was appended, a
-// row with values updates the stored row and an empty one deletes it; after that, rows with
-// values are appended and empty ones skipped.
-// `columns`: the columns of a grid row, noted as changed when a row is deleted.
-void SaveGrid(cart::EditorReview& review, engine::CBRecordset& rs, const std::vector<GridRow>& rows,
-              std::span<const std::string_view> columns);
-
 // A submitted grid row and the text its cells present (as the page draws a stored row), which
-// is compared with what the page was drawn with.
+// is compared with what the page was drawn with. A refused row (a cell its column cannot take,
+// named in the save notice) leaves its stored row as it is.
 struct PostedRow {
   GridRow values;
   std::string text;
+  bool refused = false;
 };
+
+// Checks every row's values against the table first (nothing is written when one does not fit),
+// then walks `rs` from its current row: while stored rows remain and nothing was appended, a
+// row with values updates the stored row and an empty one deletes it (a refused one passes
+// it by); after that, rows with values are appended and empty or refused ones skipped.
+// `columns`: the columns of a grid row, noted as changed when a row is deleted.
+void SaveGrid(cart::EditorReview& review, engine::CBRecordset& rs,
+              const std::vector<PostedRow>& rows, std::span<const std::string_view> columns);
 
 // The save of a grid whose page noted the stored rows it drew (`review`, drawn_values.h): the
 // i-th posted row stands for the i-th drawn record, found by its record number, whatever was

@@ -10,6 +10,7 @@
 #include "tabs/client_tabs.h"
 #include "tabs/drawn_values.h"
 #include "tabs/payment_setup.h"
+#include "tabs/posted_fields.h"
 #include "tabs/row_values.h"
 #include "tabs/save_changes.h"
 #include "tabs/tab_fields.h"
@@ -64,6 +65,61 @@ std::string List(std::string_view name, const std::array<std::string_view, N>& o
             std::string(options[i]) + "\">" + std::string(options[i]);
   }
   return html + "</select>";
+}
+
+std::string YesOrNo(std::string_view v) {
+  return platform::EqualsIgnoringCase(v, "Yes") ? "Yes" : "No";
+}
+std::string YesNoOrNone(std::string_view v) {
+  if (platform::EqualsIgnoringCase(v, "Yes")) return "Yes";
+  return platform::EqualsIgnoringCase(v, "No") ? "No" : "";
+}
+// The option of a list a value selects: the one of that text (letter case ignored), else the
+// first.
+template <std::size_t N>
+std::string ListOption(const std::array<std::string_view, N>& options, std::string_view v) {
+  for (std::string_view o : options) {
+    if (!v.empty() && platform::EqualsIgnoringCase(o, v)) return std::string(o);
+  }
+  return std::string(options[0]);
+}
+
+// A definition in the form the page script gives it back after loading it into the item
+// editor (LoadAll3 composes the shown item and the "(All)" item again from the editor's
+// fields): radios "Yes" or "No", the list fields as an option's text, the "(All)" item
+// without the fields its editor lacks. A definition posted untouched and the stored one then
+// compare equal, in a browser with script as without.
+std::string NormalDefinition(const PaymentGroup& group, const PaymentItem& item,
+                             std::string_view definition) {
+  std::vector<std::string> d = SplitDefinition(definition, group.parts);
+  std::vector<std::string> n;
+  if (item.name == "All") {
+    n = {"All",         YesNoOrNone(d[1]), "",    "", d[4], "", d[6], d[7], d[8],
+         YesOrNo(d[9]), YesOrNo(d[10]),    d[11], ""};
+    if (group.parts == 15) n.insert(n.end(), {"", ""});
+  } else {
+    const std::string name = d[0].empty() ? std::string(item.name) : d[0];
+    n = {name,
+         YesOrNo(d[1]),
+         YesOrNo(d[2]),
+         d[3],
+         d[4],
+         d[5],
+         d[6],
+         d[7],
+         d[8],
+         YesOrNo(d[9]),
+         YesOrNo(d[10]),
+         d[11],
+         ListOption(kItemTypes, d[12])};
+    if (group.parts == 15) {
+      n.push_back(YesOrNo(d[13]));
+      n.push_back(ListOption(kCardChecks, d[14]));
+    }
+  }
+  std::string text;
+  for (std::size_t i = 0; i < n.size(); ++i) text += (i == 0 ? "" : "~") + n[i];
+  return text;
 }
 
 const PaymentItem* FindItemByColumn(const PaymentGroup& group, std::string_view column) {
@@ -183,7 +239,7 @@ void ShowPaymentTab(cart::RequestContext& ctx) {
       hidden += "  <input type=hidden name=\"" + g.Column(item) + "\" value=\"" +
                 EscapeHtmlAttribute(stored) + "\">";
       // Only the group on screen is stored by its save.
-      if (&g == group) NoteDrawn(ctx.review, g.Column(item), stored);
+      if (&g == group) NoteDrawn(ctx.review, g.Column(item), NormalDefinition(g, item, stored));
     }
   }
   SendLine(hidden);
@@ -224,26 +280,73 @@ void ShowPaymentTab(cart::RequestContext& ctx) {
   SendLine("</td></table>");
 }
 
+namespace {
+
+struct Refusal {
+  std::string field;  // the item editor's field
+  std::string typed;
+  std::string why;  // empty when the definition is taken
+};
+
+// Why a definition the page script built cannot be stored: its order and width must be whole
+// numbers of 0 or more, and its texts hold no control character and
+// no character outside Windows-1252.
+Refusal DefinitionRefusal(std::string_view definition) {
+  if (std::string why = TextRefusal(definition, true); !why.empty()) {
+    return {"Definition", std::string(definition), why};
+  }
+  const std::vector<std::string> parts = SplitDefinition(definition, 6);
+  // (The empty text is 0, as in every number field; the "(All)" items leave both empty.)
+  for (const auto& [field, text] : {std::pair{"Order", parts[3]}, std::pair{"Width", parts[5]}}) {
+    const std::string_view number = settings::TrimBlanks(text);
+    if (number.size() > 9 || number.find_first_not_of("0123456789") != number.npos) {
+      return {field, text, "it takes a whole number of 0 or more"};
+    }
+  }
+  return {};
+}
+
+}  // namespace
+
 std::vector<std::string> SavePaymentItems(cart::RequestContext& ctx, const PaymentGroup& group) {
   engine::CBRecordset& payment = ctx.session.PaymentRS();
   std::vector<std::string> refused;
+  if (payment.Eof()) return refused;
+  // Compared with the row as stored now, and written under the same lock.
+  LockRow(payment);
   RowValues values;
   for (const PaymentItem& item : group.items) {
     const std::string column = group.Column(item);
     const std::string posted = ctx.FormField(column);
     const std::string stored = payment.Text(column);
-    // Unchanged, or not posted at all (no page posts an empty definition): nothing to store.
-    if (posted == stored || posted.empty()) continue;
+    // Unchanged (in the form the page script gives a definition back), or not posted at all
+    // (no page posts an empty definition): nothing to store.
+    if (posted.empty()) continue;
+    const std::string posted_form = NormalDefinition(group, item, posted);
+    const std::string stored_form = NormalDefinition(group, item, stored);
+    if (posted_form == stored_form) continue;
     // Changed only elsewhere since the page was drawn, or in both places: not stored here.
-    if (Review(ctx.review, column, posted, stored) != Verdict::kStore) continue;
+    const Verdict verdict = Review(ctx.review, column, posted_form, stored_form);
+    if (verdict == Verdict::kConflict) {
+      // Named with the texts as they are, not in the compared form.
+      ctx.review.conflicts.back().stored = stored;
+      ctx.review.conflicts.back().posted = posted;
+    }
+    if (verdict != Verdict::kStore) continue;
     const std::size_t width = static_cast<std::size_t>(payment.ColumnWidth(column));
     if (!DefinitionFits(group, item, posted) || posted.size() > width) {
       refused.emplace_back(item.list_text);
       continue;
     }
+    if (const auto [field, typed, why] = DefinitionRefusal(posted); !why.empty()) {
+      NoteRefused(ctx, std::string(item.list_text) + ", " + field, typed, why);
+      continue;
+    }
     values.push_back({column, engine::Value(posted)});
   }
-  if (!values.empty()) UpdateRow(ctx.review, payment, values);
+  CheckRowValues(payment, values);
+  AssignRowValues(ctx.review, payment, values);
+  payment.Update();
   return refused;
 }
 
@@ -260,10 +363,9 @@ void SavePaymentTab(cart::RequestContext& ctx) {
   RowValues values;
   if (group->column_prefix == "S_") values = PostedValues(ctx, client, ShippingInfoColumns());
   if (group->column_prefix.empty()) values = PostedValues(ctx, client, PaymentInfoColumns());
-  values = KeepChanged(ctx, client, values);
   CheckRowValues(client, values);
   const std::vector<std::string> refused = SavePaymentItems(ctx, *group);
-  UpdateRow(ctx.review, client, values);
+  StoreReviewed(ctx, client, values);
   if (!refused.empty()) {
     std::string names;
     for (const std::string& r : refused) names += (names.empty() ? "" : ", ") + r;

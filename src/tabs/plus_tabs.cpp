@@ -181,14 +181,12 @@ void SavePlusTab(cart::RequestContext& ctx) {
   engine::CBRecordset& standing = ctx.session.PlusRS();
   if (!standing.Eof() &&
       platform::EqualsIgnoringCase(standing.Fields("code").Value.ToText(), ctx.ClientCode)) {
-    UpdateRow(ctx.review, standing,
-              KeepChanged(ctx, standing, PostedValues(ctx, standing, fields)));
+    StoreReviewed(ctx, standing, PostedValues(ctx, standing, fields));
     return;
   }
   engine::CBRecordset own = ctx.session.Database().OpenRecordset(
       "select * from plus where code = " + engine::QuoteText(ctx.ClientCode));
-  if (!ctx.ClientCode.empty())
-    UpdateRow(ctx.review, own, KeepChanged(ctx, own, PostedValues(ctx, own, fields)));
+  if (!ctx.ClientCode.empty()) StoreReviewed(ctx, own, PostedValues(ctx, own, fields));
   own.DBClose();
 }
 

@@ -55,7 +55,18 @@ void NoteRowsChanged(cart::EditorReview& review);
 void NoteColumnChanged(cart::EditorReview& review, std::string_view column);
 const std::vector<std::string>& ChangedColumns(const cart::EditorReview& review);
 
-// Edit, assign, Update: the current row of `rs` gets `values` (checked first). Nothing is
+// Whether the current row of `rs` holds nothing at all in a logical or number column (blanks,
+// as a row appended without that column holds it; such a column reads as false or 0), and the
+// value that stores what it reads as (false, 0). Other columns are never blank in this sense.
+bool ColumnBlank(engine::CBRecordset& rs, std::string_view column);
+engine::Value StoredFormOfBlank(char type);
+
+// Locks the current row of `rs` for a change and reads it again, so that what decides the
+// change sees the row as stored and no other writer changes it until Update (which writes
+// the row and lets go). Waits up to 10 s for a writer holding it, then throws 3260.
+void LockRow(engine::CBRecordset& rs);
+
+// Lock, assign, Update: the current row of `rs` gets `values` (checked first). Nothing is
 // written when `rs` stands on no row.
 void UpdateRow(cart::EditorReview& review, engine::CBRecordset& rs, const RowValues& values);
 

@@ -79,8 +79,10 @@ SaveResult SaveChanges(cart::RequestContext& ctx, std::string_view tab_name) {
   result.changed_columns = ChangedColumns(ctx.review);
   result.conflicts = Conflicts(ctx.review);
   // The settings file has its own word on the configuration page ("Configuration Saved").
-  if (RowsChanged(ctx.review) && tab->name != "Configuration") {
-    ctx.SavedNotice = std::string(tab->name) + " tab saved.";
+  if (tab->name != "Configuration") {
+    ctx.SavedNotice = RowsChanged(ctx.review)
+                          ? std::string(tab->name) + " tab saved."
+                          : "Nothing to save on the " + std::string(tab->name) + " tab.";
   }
   // The configuration page writes its own change line (the keys it changed).
   if (!result.changed_columns.empty() && tab->name != "Configuration") {

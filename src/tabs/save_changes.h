@@ -37,8 +37,9 @@ struct SaveResult {
 // Sets the context's notices: ctx.SaveNotice, what the save left unstored and the editor should
 // say (the payment items whose posted definitions were refused, the fields changed elsewhere),
 // or the empty text; ctx.SavedNotice, "<tab> tab saved." when the save changed a stored row (a
-// value other than the stored one, a grid row added or removed), else the empty text. A save of
-// "Configuration" leaves it empty: its page says "Configuration Saved".
+// value other than the stored one, a grid row added or removed), else "Nothing to save on the
+// <tab> tab.", so every save of a tab answers. A save of "Configuration" leaves it empty: its
+// page says "Configuration Saved".
 SaveResult SaveChanges(cart::RequestContext& ctx, std::string_view tab_name);
 
 // Adds a sentence (HTML, escaped by the caller) to ctx.SaveNotice.

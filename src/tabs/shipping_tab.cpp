@@ -14,6 +14,8 @@
 #include "tabs/client_tabs.h"
 #include "tabs/drawn_values.h"
 #include "tabs/grid_rows.h"
+#include "tabs/posted_fields.h"
+#include "tabs/save_changes.h"
 #include "tabs/widgets.h"
 
 namespace tvr::tabs {
@@ -74,6 +76,26 @@ std::string TypeToShow(const cart::RequestContext& ctx, const std::vector<std::s
 }
 
 constexpr std::array<std::string_view, 5> kGridColumns{"code", "From", "To", "Value", "shipname"};
+// The cells of a grid row: their columns and their headings.
+constexpr std::array<std::string_view, 3> kCellColumns{"From", "To", "Value"};
+constexpr std::array<std::string_view, 3> kCellLabels{"From", "To", "Charge"};
+
+// The columns of a type's row its page edits; each form field is named like its column.
+constexpr std::array<std::string_view, 8> kTypeColumns{
+    "shipname", "ShipType", "unit", "OtherValue", "OtherType", "Desc", "UPSProduct", "MarkUpPerc"};
+
+// Why a type may not be given the name `name` (trimmed) on its page, or the empty text: a type
+// needs a name, and no other type of the client may have it (the grid rows find their type by
+// its name).
+std::string NameRefusal(cart::RequestContext& ctx, std::string_view name, std::string_view stored) {
+  if (name.empty()) return "a shipping type needs a name";
+  if (name.find('"') != std::string_view::npos) return "a shipping type's name takes no \"";
+  if (platform::EqualsIgnoringCase(name, settings::TrimBlanks(stored))) return {};
+  CBRecordset others = OpenTypes(ctx);
+  const bool taken = FindType(others, name);
+  others.DBClose();
+  return taken ? "there is already a shipping type of that name" : std::string();
+}
 
 // A grid row as the page shows it: from, to and charge in general form.
 std::string GridRowText(double from, double to, double value) {
@@ -99,7 +121,46 @@ void GridRowLine(int n, const std::string& from, const std::string& to, const st
            "\" value=\"" + value + "\"></td>");
 }
 
+// Marks the type named `name` deleted with every row of its grid, each under its lock.
+void DeleteType(cart::RequestContext& ctx, const std::string& name) {
+  CBRecordset types = OpenTypes(ctx);
+  if (!FindType(types, name)) {
+    AddSaveNotice(ctx, "No shipping type named \"" + gateway::EscapeHtmlText(name) +
+                           "\" is stored now, so none was deleted.");
+    return;
+  }
+  const std::string stored = types.Text("shipname");
+  CBRecordset grid = OpenGrid(ctx, stored);
+  int rates = 0;
+  for (; !grid.Eof(); grid.MoveNext()) {
+    LockRow(grid);
+    grid.Delete();
+    grid.Update();
+    ++rates;
+  }
+  grid.DBClose();
+  LockRow(types);
+  types.Delete();
+  types.Update();
+  types.DBClose();
+  for (std::string_view c : kGridColumns) NoteColumnChanged(ctx.review, c);
+  AddSaveNotice(ctx, "Shipping type \"" + gateway::EscapeHtmlText(stored) + "\" deleted with " +
+                         std::to_string(rates) + (rates == 1 ? " rate." : " rates."));
+}
+
 }  // namespace
+
+bool ShipTypeDeleteRequested(const cart::RequestContext& ctx) {
+  return platform::EqualsIgnoringCase(ctx.FormField("ShipTypeAction"), "Delete Type");
+}
+
+bool ShipTypeDeleteConfirmed(const cart::RequestContext& ctx) {
+  return platform::EqualsIgnoringCase(ctx.FormField("ConfirmDelete"), "Yes");
+}
+
+std::string_view ShipTypeDeleteQuestion() {
+  return "Delete the shipping type shown and every rate of its grid? This cannot be undone.";
+}
 
 void ShowShippingTab(cart::RequestContext& ctx) {
   SendLine("<input type=hidden name=\"TabToSave\" value=\"Shipping\">");
@@ -135,9 +196,16 @@ void ShowShippingTab(cart::RequestContext& ctx) {
   types = OpenTypes(ctx);
   FindType(types, shown);
   SendLine("<input type=hidden name=\"LastType\" value=\"" + EscapeHtmlAttribute(shown) + "\">");
+  // The script asks first and marks the post confirmed; without script the program asks.
+  SendLine("<input type=hidden name=\"ConfirmDelete\" value=\"\">");
+
   SendLine("<table border=0 cellspacing=1 cellpadding=1>");
   SendLine("<tr><td>" + Wrapped("Name") + "</td><td>" +
-           NamedBy(FieldWidget(ctx.review, types, "ShipName", "30"), "Name") + "</td>");
+           NamedBy(FieldWidget(ctx.review, types, "ShipName", "30"), "Name") +
+           " <input type=submit name=\"ShipTypeAction\" value=\"Delete Type\" "
+           "OnClick=\"if (!confirm('" +
+           std::string(ShipTypeDeleteQuestion()) +
+           "')) return false; document.Form.ConfirmDelete.value='Yes'; return true;\"></td>");
   SendLine("<tr><td>" + Wrapped("Description") + "</td><td>" +
            NamedBy(FieldWidget(ctx.review, types, "Desc", "40"), "Description") + "</td>");
   SendLine("<tr><td>" + Wrapped("Charge Based On") + "</td><td>" +
@@ -176,69 +244,90 @@ void ShowShippingTab(cart::RequestContext& ctx) {
 }
 
 void SaveShippingTab(cart::RequestContext& ctx) {
+  if (ShipTypeDeleteRequested(ctx)) {
+    if (ShipTypeDeleteConfirmed(ctx)) DeleteType(ctx, ctx.FormField("LastType"));
+    return;
+  }
   const std::string last_type = ctx.FormField("LastType");
-  const std::string ship_name = ctx.FormField("ShipName");
   const Value code(ctx.ClientCode);
 
   CBRecordset types = OpenTypes(ctx);
   const bool found = FindType(types, last_type);
-  RowValues type_row{
-      {"code", code},
-      {"shipname", Value(ship_name)},
-      {"ShipType", Value(ctx.FormField("ShipType"))},
-      {"unit", Value(ctx.FormField("Unit"))},
-      {"OtherValue", Value(LeadingNumber(ctx.FormField("OtherValue")))},
-      {"OtherType", Value(ctx.FormField("OtherType"))},
-      {"Desc", Value(ctx.FormField("Desc"))},
-      {"UPSProduct", Value(ctx.FormField("UPSProduct"))},
-      {"MarkUpPerc", Value(LeadingNumber(ctx.FormField("MarkUpPerc")))},
-  };
   // The name the type's rows have now: the grid rows this save appends get it, and a new name
   // stored from this page is then given to every row of the type.
   const std::string stored_name = found ? types.Text("shipname") : last_type;
+  RowValues type_row{{"code", code}};
+  std::string ship_name = stored_name;
+  {
+    RowValues posted = found ? PostedValues(ctx, types, kTypeColumns) : RowValues{};
+    for (ColumnValue& cv : posted) {
+      if (platform::EqualsIgnoringCase(cv.column, "shipname")) {
+        const std::string name(settings::TrimBlanks(cv.value.ToText()));
+        if (const std::string why = NameRefusal(ctx, name, stored_name); !why.empty()) {
+          NoteRefused(ctx, FieldLabel("ShipName"), cv.value.ToText(), why);
+          continue;
+        }
+        ship_name = cv.value.ToText();
+      }
+      type_row.push_back(std::move(cv));
+    }
+  }
   bool renamed = false;
   if (Stamped(ctx.review)) {
-    if (found) {
-      type_row = KeepChanged(ctx, types, type_row);
-    } else {
+    if (!found) {
       // The type was renamed or deleted elsewhere since the page was drawn: what was changed
       // here of it has no row to go to.
-      for (const ColumnValue& cv : type_row) {
-        const std::string posted = PostedFieldText(types, cv.column, ctx.FormField(cv.column));
-        if (Review(ctx.review, cv.column, posted, "") == Verdict::kStore) {
-          NoteConflict(ctx.review, {cv.column, "(no shipping type " + last_type + " now)", posted});
+      for (std::string_view column : kTypeColumns) {
+        const std::string posted = PostedFieldText(types, column, ctx.FormField(column));
+        if (Review(ctx.review, column, posted, "") == Verdict::kStore) {
+          NoteConflict(ctx.review,
+                       {std::string(column), "(no shipping type " + last_type + " now)", posted});
         }
       }
     }
-    for (const ColumnValue& cv : type_row) {
-      renamed = renamed || platform::EqualsIgnoringCase(cv.column, "shipname");
-    }
   }
 
+  CBRecordset grid = OpenGrid(ctx, last_type);
   std::vector<PostedRow> rows;
   const int n = GridSize(ctx, "ShippingGridSize");
   const Value row_name(Stamped(ctx.review) ? stored_name : ship_name);
   for (int i = 1; i <= n; ++i) {
     const std::string s = std::to_string(i);
-    const double from = LeadingNumber(ctx.FormField("from" + s));
-    const double to = LeadingNumber(ctx.FormField("to" + s));
-    const double value = LeadingNumber(ctx.FormField("value" + s));
+    const std::string texts[3] = {ctx.FormField("from" + s), ctx.FormField("to" + s),
+                                  ctx.FormField("value" + s)};
+    const double from = LeadingNumber(texts[0]);
+    const double to = LeadingNumber(texts[1]);
+    const double value = LeadingNumber(texts[2]);
     PostedRow& row = rows.emplace_back();
     row.text = GridRowText(from, to, value);
-    if (from == 0 && to == 0 && value == 0) continue;
+    // A cell its column cannot take leaves the row as stored.
+    for (int c = 0; c < 3 && !row.refused; ++c) {
+      if (const std::string why = WhyRefused(grid, kCellColumns[c], texts[c]); !why.empty()) {
+        NoteRefused(ctx, "Shipping grid row " + s + ", " + std::string(kCellLabels[c]), texts[c],
+                    why);
+        row.refused = true;
+      }
+    }
+    if (row.refused || (from == 0 && to == 0 && value == 0)) continue;
     row.values = RowValues{{"code", code},
                            {"From", Value(from)},
                            {"To", Value(to)},
                            {"Value", Value(value)},
                            {"shipname", row_name}};
   }
-  CBRecordset grid = OpenGrid(ctx, last_type);
   // Nothing is written until every value is known to fit.
   if (found) CheckRowValues(types, type_row);
   for (const PostedRow& row : rows) {
     if (row.values) CheckRowValues(grid, *row.values);
   }
-  if (found) UpdateRow(ctx.review, types, type_row);
+  if (found && Stamped(ctx.review)) {
+    // Reviewed against the type's row as stored now, under the lock it is written with.
+    for (const ColumnValue& cv : StoreReviewed(ctx, types, type_row)) {
+      renamed = renamed || platform::EqualsIgnoringCase(cv.column, "shipname");
+    }
+  } else if (found) {
+    UpdateRow(ctx.review, types, type_row);
+  }
   types.DBClose();
   if (Stamped(ctx.review) && !found) {
     // Rows changed here would belong to no type: they are named, not stored.
@@ -260,16 +349,19 @@ void SaveShippingTab(cart::RequestContext& ctx) {
       for (grid.MoveFirst(); !grid.Eof(); grid.MoveNext()) UpdateRow(ctx.review, grid, name);
     }
   } else {
-    std::vector<GridRow> plain;
-    for (const PostedRow& row : rows) plain.push_back(row.values);
-    SaveGrid(ctx.review, grid, plain, kGridColumns);
+    SaveGrid(ctx.review, grid, rows, kGridColumns);
   }
   grid.DBClose();
 
   if (AddTypePressed(ctx)) {
     const std::string name = NewTypeName(ctx);
     CBRecordset all = OpenTypes(ctx);
-    if (!name.empty() && !FindType(all, name)) {
+    if (name.empty()) {
+      AddSaveNotice(ctx, "No shipping type added: a new shipping type needs a name.");
+    } else if (FindType(all, name)) {
+      AddSaveNotice(ctx, "No shipping type added: there is already a shipping type named \"" +
+                             gateway::EscapeHtmlText(all.Text("shipname")) + "\".");
+    } else {
       const RowValues new_type{{"code", code}, {"shipname", Value(name)}};
       CheckRowValues(all, new_type);
       all.AddNew();

@@ -16,7 +16,16 @@ void ShowShippingTab(cart::RequestContext& ctx);
 // (ShippingGridSize, from<n>, to<n>, value<n>; a row of three zeros is empty). Every value is
 // checked before anything is written. Then, when "Add Type" was pressed with a name in
 // NewShipType that no type of the client has, appends that type.
+// "Delete Type" (ShipTypeAction) confirmed (ConfirmDelete = "Yes", added by the page script
+// or the question page) instead marks the shown type and every row of its grid deleted, and
+// stores nothing else; unconfirmed, it stores nothing.
 void SaveShippingTab(cart::RequestContext& ctx);
+
+// Whether the request is the Shipping tab's "Delete Type", and whether it is confirmed.
+bool ShipTypeDeleteRequested(const cart::RequestContext& ctx);
+bool ShipTypeDeleteConfirmed(const cart::RequestContext& ctx);
+// The question asked before a type is deleted (plain text, no quotes).
+std::string_view ShipTypeDeleteQuestion();
 
 }  // namespace tvr::tabs
 

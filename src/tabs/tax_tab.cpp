@@ -1,6 +1,7 @@
 #include "tabs/tax_tab.h"
 
 #include <array>
+#include <optional>
 #include <string>
 
 #include "engine/query_text.h"
@@ -10,6 +11,8 @@
 #include "platform/code_page.h"
 #include "tabs/client_tabs.h"
 #include "tabs/drawn_values.h"
+#include "tabs/posted_fields.h"
+#include "tabs/save_changes.h"
 #include "tabs/tab_fields.h"
 #include "tabs/widgets.h"
 
@@ -148,7 +151,18 @@ void ShowTaxTab(cart::RequestContext& ctx) {
   SendLine("</td></table>");
 }
 
-std::vector<PostedRow> SubmittedTaxGrid(const cart::RequestContext& ctx) {
+std::string TaxRateRefusal(std::string_view text) {
+  const std::optional<double> rate = PostedNumber(text);
+  if (!rate) return "not a number; tax rates are entered in decimal form, from 0 to 1";
+  if (*rate > 1) {
+    return "a tax rate is entered in decimal form: enter " + GeneralNumber(*rate) + " % as " +
+           GeneralNumber(*rate / 100);
+  }
+  if (*rate < 0) return "a tax rate is a number from 0 to 1";
+  return {};
+}
+
+std::vector<PostedRow> SubmittedTaxGrid(cart::RequestContext& ctx, engine::CBRecordset& table) {
   std::vector<PostedRow> rows;
   const int n = GridSize(ctx, "TaxGridSize");
   for (int i = 1; i <= n; ++i) {
@@ -158,7 +172,28 @@ std::vector<PostedRow> SubmittedTaxGrid(const cart::RequestContext& ctx) {
     const bool ship = platform::EqualsIgnoringCase(ctx.FormField("TaxShip" + s), "Y");
     PostedRow& row = rows.emplace_back();
     row.text = GridRowText(state, LeadingNumber(rate), ship);
-    if (state.empty() || rate == "0") continue;
+    if (state.empty()) continue;
+    const std::string label = "Tax grid row " + s;
+    if (rate == "0") {
+      // A rate of exactly 0 is how a row is taken out of the grid.
+      AddSaveNotice(ctx, gateway::EscapeHtmlText(label + " (" + state + ")") +
+                             ": a rate of 0 removes the row, so it is not kept.");
+      continue;
+    }
+    std::string why = WhyRefused(table, "state", state);
+    std::string field = "State/Province/Country";
+    std::string typed = state;
+    if (why.empty()) {
+      why = TaxRateRefusal(rate);
+      if (why.empty()) why = WhyRefused(table, "taxrate", rate);
+      field = "Tax Rate";
+      typed = rate;
+    }
+    if (!why.empty()) {
+      NoteRefused(ctx, label + ", " + field, typed, why);
+      row.refused = true;
+      continue;
+    }
     row.values = RowValues{
         {"code", engine::Value(ctx.ClientCode)},
         {"taxrate", engine::Value(LeadingNumber(rate))},
@@ -171,21 +206,36 @@ std::vector<PostedRow> SubmittedTaxGrid(const cart::RequestContext& ctx) {
 
 void SaveTaxTab(cart::RequestContext& ctx) {
   engine::CBRecordset& client = ctx.session.ClientRS();
-  const RowValues values = KeepChanged(ctx, client, PostedValues(ctx, client, TaxColumns()));
-  const std::vector<PostedRow> grid = SubmittedTaxGrid(ctx);
-  CheckRowValues(client, values);
+  RowValues values = PostedValues(ctx, client, TaxColumns());
+  const std::string flat = ctx.FormField("TaxRate");
+  if (const std::string why = TaxRateRefusal(flat);
+      !why.empty() && std::erase_if(values, [](const ColumnValue& cv) {
+                        return platform::EqualsIgnoringCase(cv.column, "TaxRate");
+                      }) > 0) {
+    NoteRefused(ctx, FieldLabel("TaxRate"), flat, why);
+  }
+  // A stored base that is none of the list's choices shows as its first, "State": posted back
+  // so, it is what the page showed, not a change.
+  const std::string base = client.Text("BaseTaxOn");
+  if (!platform::EqualsIgnoringCase(base, "State") &&
+      !platform::EqualsIgnoringCase(base, "Country") &&
+      platform::EqualsIgnoringCase(ctx.FormField("BaseTaxOn"), "State")) {
+    std::erase_if(values, [](const ColumnValue& cv) {
+      return platform::EqualsIgnoringCase(cv.column, "BaseTaxOn");
+    });
+  }
   engine::CBRecordset rows = OpenTaxRows(ctx);
+  const std::vector<PostedRow> grid = SubmittedTaxGrid(ctx, rows);
+  CheckRowValues(client, values);
   for (const PostedRow& row : grid) {
     if (row.values) CheckRowValues(rows, *row.values);
   }
-  UpdateRow(ctx.review, client, values);
+  StoreReviewed(ctx, client, values);
   if (Stamped(ctx.review)) {
     SaveDrawnGrid(ctx.review, rows, grid, StoredGridRowText, "Tax grid row", ctx.ClientCode,
                   kGridColumns);
   } else {
-    std::vector<GridRow> plain;
-    for (const PostedRow& row : grid) plain.push_back(row.values);
-    SaveGrid(ctx.review, rows, plain, kGridColumns);
+    SaveGrid(ctx.review, rows, grid, kGridColumns);
   }
   rows.DBClose();
 }

@@ -3,6 +3,8 @@
 #ifndef TVR_TABS_TAX_TAB_H_
 #define TVR_TABS_TAX_TAB_H_
 
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "cart/request_context.h"
@@ -19,8 +21,15 @@ void ShowTaxTab(cart::RequestContext& ctx);
 void SaveTaxTab(cart::RequestContext& ctx);
 
 // The submitted tax grid (form fields TaxGridSize, State<n>, TaxRate<n>, TaxShip<n>): a row
-// with a state and a rate other than "0" stores code, state, taxrate and TaxShip.
-std::vector<PostedRow> SubmittedTaxGrid(const cart::RequestContext& ctx);
+// with a state and a rate other than "0" stores code, state, taxrate and TaxShip. A row whose
+// state or rate its column cannot take, or whose rate is not one from 0 to 1, is refused; the
+// save notice names it, and names a row that a rate of exactly "0" removes.
+// `table`: the tax table, whose columns say what a cell takes.
+std::vector<PostedRow> SubmittedTaxGrid(cart::RequestContext& ctx, engine::CBRecordset& table);
+
+// Why a tax rate posted as `text` is not taken (the empty text when it is): rates are entered
+// in decimal form, from 0 to 1.
+std::string TaxRateRefusal(std::string_view text);
 
 // The client's rows of table tax, in stored order.
 engine::CBRecordset OpenTaxRows(cart::RequestContext& ctx);

@@ -5,6 +5,8 @@
 #include <string>
 
 #include "admin/admin_cgi_fixture.h"
+#include "admin/drawn_form.h"
+#include "support/temp_dir.h"
 
 namespace tvr::admin::testing {
 namespace {
@@ -94,6 +96,23 @@ TEST_F(ConfigurationPageTest, SaveStoresTheSubmittedSettings) {
   EXPECT_EQ(Setting("LogFile"), "");
   // The page shows the saved value so that it saves back unchanged.
   EXPECT_TRUE(Has(page, "value=\"a &quot;quoted&quot; &lt;b&gt;&amp;amp; value\"")) << page;
+}
+
+// The page shows the default of a key not set yet; posted back untouched, that is no change,
+// and the activity log gets no change line. A key changed on it is named alone.
+TEST_F(ConfigurationPageTest, AnUntouchedSaveLogsNoChangedKeys) {
+  SetSetting("Log", "1");
+  const auto drawn = FormOf(Post("/Configuration", {{"AdminPassword", Setting("AdminPassword")}}));
+  ASSERT_FALSE(drawn.empty());
+  Post("/Configuration", Pressing(drawn, "Action", "Save Configuration"));
+  Post("/Configuration",
+       Pressing(With(drawn, "MailServer", "mail.example.com"), "Action", "Save Configuration"));
+  const std::string log = tvr::testing::ReadFile(DataDir() + "tulvar.log");
+  const std::size_t first = log.find("configuration keys changed");
+  ASSERT_NE(first, std::string::npos) << log;
+  EXPECT_EQ(log.substr(first, log.find("\r\n", first) - first),
+            "configuration keys changed: MailServer");
+  EXPECT_EQ(log.find("configuration keys changed", first + 1), std::string::npos) << log;
 }
 
 // The log settings can name only a log: a plain file name ending in .log or .txt, in the system

@@ -1,4 +1,5 @@
-// Values a column cannot hold, long texts and memos, and the old payment layout's save.
+// Long texts and memos, and the old payment layout's save. (Values a column cannot hold are
+// refused field by field: editor_save_checks_test.cpp.)
 #include <string>
 #include <vector>
 
@@ -7,39 +8,6 @@
 
 namespace tvr::admin::testing {
 namespace {
-
-const std::vector<std::string> kCustomize2Columns = {"HTMLHEADER", "TotalsTxt", "TOTBORDER"};
-
-// A value that does not fit its column ends on the error page; no column of the row changed
-// and the memo kept its text.
-TEST_F(EditorTest, AValueItsColumnCannotHoldLeavesTheRowAsItWas) {
-  Save("Customize 2",
-       {{"HTMLHEADER", "<h1>Welcome</h1>"}, {"TotalsTxt", "Sums"}, {"TOTBORDER", "2"}});
-  const Row before = ClientRow("client", kCustomize2Columns);
-  struct Case {
-    std::string column;
-    std::string value;
-    std::string error;
-  };
-  const Case cases[] = {
-      {"TOTBORDER", "99999", "Overflow"},  // N(3)
-      {"MENU",
-       std::string("menu\x1a"
-                   "end"),
-       "Error Number =  5"},  // the memo end mark
-  };
-  for (const Case& c : cases) {
-    Form form = {{"HTMLHEADER", "<h1>Changed</h1>"}, {"TotalsTxt", "Changed"}, {"TOTBORDER", "1"}};
-    bool replaced = false;
-    for (auto& [name, value] : form) {
-      if (name == c.column) value = c.value, replaced = true;
-    }
-    if (!replaced) form.emplace_back(c.column, c.value);
-    const std::string page = Save("Customize 2", form);
-    EXPECT_TRUE(Has(page, c.error)) << c.column << page.substr(0, 2000);
-    EXPECT_EQ(ClientRow("client", kCustomize2Columns), before) << c.column;
-  }
-}
 
 TEST_F(EditorTest, AMemoOfAMegabyteSavesWhole) {
   std::string memo;

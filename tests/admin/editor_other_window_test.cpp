@@ -3,135 +3,22 @@
 // the page with both values. Grids match their rows by record, payment definitions by column.
 #include <algorithm>
 #include <cctype>
+#include <chrono>
+#include <filesystem>
 #include <map>
 #include <ostream>
 #include <string>
+#include <thread>
 
+#include "admin/drawn_form.h"
 #include "admin/editor_fixture.h"
+#include "cart/session.h"
+#include "engine/query_text.h"
 #include "gateway/html_escape.h"
+#include "support/child_process.h"
 
 namespace tvr::admin::testing {
 namespace {
-
-std::string Unescaped(std::string text) {
-  static const std::pair<std::string, std::string> kEntities[] = {
-      {"&quot;", "\""}, {"&#39;", "'"}, {"&lt;", "<"}, {"&gt;", ">"}, {"&amp;", "&"}};
-  for (const auto& [entity, c] : kEntities) {
-    for (std::size_t p; (p = text.find(entity)) != std::string::npos;)
-      text.replace(p, entity.size(), c);
-  }
-  return text;
-}
-
-// The attributes of the tag starting at `at` (just after its name): lower-case name -> value
-// (a flag has the empty value); `end` gets the position after the tag's ">".
-std::map<std::string, std::string> Attributes(const std::string& page, std::size_t at,
-                                              std::size_t& end) {
-  std::map<std::string, std::string> attributes;
-  std::size_t i = at;
-  while (i < page.size() && page[i] != '>') {
-    if (page[i] == ' ') {
-      ++i;
-      continue;
-    }
-    std::size_t name_end = page.find_first_of(" =>", i);
-    std::string name = page.substr(i, name_end - i);
-    for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    i = name_end;
-    std::string value;
-    if (page[i] == '=') {
-      ++i;
-      if (page[i] == '"') {
-        const std::size_t close = page.find('"', i + 1);
-        value = page.substr(i + 1, close - i - 1);
-        i = close + 1;
-      } else {
-        const std::size_t stop = page.find_first_of(" >", i);
-        value = page.substr(i, stop - i);
-        i = stop;
-      }
-    }
-    attributes[name] = Unescaped(value);
-  }
-  end = i + 1;
-  return attributes;
-}
-
-// What a browser posts of the editor form as drawn (its buttons left out): text and hidden
-// fields, ticked boxes and radios, chosen options, text areas.
-Form FormOf(const std::string& page) {
-  const std::size_t start = page.find("name=\"Form\">");
-  const std::size_t stop = page.find("</form>", start);
-  Form form;
-  for (std::size_t at = start; (at = page.find('<', at)) < stop;) {
-    std::size_t end = at + 1;
-    if (page.compare(at, 7, "<input ") == 0) {
-      auto a = Attributes(page, at + 7, end);
-      const std::string type = a.count("type") ? a["type"] : "text";
-      const bool ticked = a.count("checked") > 0;
-      if (type == "submit" || type == "button" || a["name"].empty()) {
-      } else if (type == "checkbox" || type == "radio") {
-        if (ticked) form.emplace_back(a["name"], a["value"]);
-      } else {
-        form.emplace_back(a["name"], a["value"]);
-      }
-    } else if (page.compare(at, 10, "<textarea ") == 0) {
-      auto a = Attributes(page, at + 10, end);
-      const std::size_t close = page.find("</textarea>", end);
-      std::string text = page.substr(end, close - end);
-      if (text.starts_with("\r\n")) text.erase(0, 2);
-      form.emplace_back(a["name"], Unescaped(text));
-      end = close;
-    } else if (page.compare(at, 8, "<select ") == 0) {
-      auto a = Attributes(page, at + 8, end);
-      const std::size_t close = page.find("</select>", end);
-      std::string first;
-      bool chosen = false;
-      for (std::size_t o = end; (o = page.find("<option ", o)) < close;) {
-        std::size_t after = o;
-        auto option = Attributes(page, o + 8, after);
-        if (first.empty()) first = option["value"];
-        if (option.count("selected")) {
-          form.emplace_back(a["name"], option["value"]);
-          chosen = true;
-        }
-        o = after;
-      }
-      if (!chosen && !a.count("multiple")) form.emplace_back(a["name"], first);
-      end = close;
-    }
-    at = end;
-  }
-  return form;
-}
-
-bool EqualsIgnoringCase(const std::string& a, const std::string& b) {
-  return std::ranges::equal(a, b,
-                            [](char x, char y) { return std::tolower(x) == std::tolower(y); });
-}
-
-// `form` with field `name` set to `value` ("" removes it: an unticked box).
-Form With(Form form, const std::string& name, const std::string& value) {
-  std::erase_if(form, [&](const auto& f) { return EqualsIgnoringCase(f.first, name); });
-  if (!value.empty()) form.emplace_back(name, value);
-  return form;
-}
-
-Form Pressing(Form form, const std::string& field, const std::string& value) {
-  form.emplace_back(field, value);
-  return form;
-}
-
-std::string FieldOf(const Form& form, const std::string& name) {
-  for (const auto& [n, v] : form) {
-    if (n == name) return v;
-  }
-  return {};
-}
-
-Form PressingSave(const Form& form) {
-  return Pressing(form, "Action", "Save " + FieldOf(form, "SaveTab") + " Tab");
-}
 
 // The line of the page that names a field changed in both places.
 std::string ClashLine(const std::string& field, std::string stored, std::string posted) {
@@ -381,6 +268,111 @@ TEST_F(ShippingOtherWindow, ARenameTakesEveryRowAlongAndAStalePageAddsNoneToTheO
   EXPECT_TRUE(Has(page, "Shipping grid row 1: stored \"(no shipping type Ground now)\"")) << page;
   EXPECT_TRUE(Has(page, "Shipping grid row 3: stored"));
 }
+
+// Another program holds a row's record lock (docs/locking.md: the byte 1,000,000,000 + record
+// number of the table file, exclusive) while two saves drawn from the same state arrive: each
+// waits for the row and reviews it as stored once it has it, so exactly one stores its value
+// and the other names the clash.
+struct LockedCase {
+  const char* what;
+  const char* tab;    // as its button sends it
+  const char* name;   // as the save names it
+  const char* table;  // whose row is held: ACME's first row of it
+  const char* field;
+  const char* column;
+  const char* one;
+  const char* two;
+};
+
+void PrintTo(const LockedCase& c, std::ostream* os) { *os << c.what; }
+
+const LockedCase kLockedCases[] = {
+    {"a text", kGeneralCaption, "General", "client", "Fax", "Fax", "111-1111", "222-2222"},
+    {"a memo", "Customize 2", "Customize 2", "client", "HTMLHEADER", "HTMLHEADER", "<i>one</i>",
+     "<b>two</b>"},
+    {"a payment definition", "   Payment    ", "Payment", "payment", "B_FName", "B_FName",
+     kDefinitionA, kDefinitionB},
+    {"a tax grid row", kTaxCaption, "Tax", "tax", "TaxRate1", "taxrate", "0.07", "0.08"},
+    {"a shipping grid row", "    Shipping   ", "Shipping", "shipping", "value1", "Value", "6", "8"},
+};
+
+// Holds the lock until the file named by its third argument exists; says so by creating the
+// file named by its second argument.
+constexpr const char* kLockHolder = R"(
+import fcntl, os, sys, time
+fd = os.open(sys.argv[1], os.O_RDWR)
+fcntl.lockf(fd, fcntl.LOCK_EX, 1, 1000000000 + int(sys.argv[4]))
+open(sys.argv[2], "w").close()
+while not os.path.exists(sys.argv[3]):
+    time.sleep(0.02)
+)";
+
+class LockedRow : public EditorTest, public ::testing::WithParamInterface<LockedCase> {
+ protected:
+  LockedRow() {
+    Save("Tax", {{"TaxGridSize", "1"}, {"State1", "NY"}, {"TaxRate1", "0.05"}});
+    PostShipping({{"NewShipType", "Ground"}, {"ShipTypeAction", "Add Type"}});
+    PostShipping({{"LastType", "Ground"},
+                  {"ShipName", "Ground"},
+                  {"ShippingGridSize", "1"},
+                  {"from1", "0"},
+                  {"to1", "10"},
+                  {"value1", "5"}});
+  }
+  // The record number of ACME's first row in `table`.
+  int RecordOf(const std::string& table) {
+    cart::DatabaseSession session;
+    session.OpenDatabases(DataDir());
+    engine::CBRecordset rs = session.Database().OpenRecordset(
+        "select * from " + table + " where code = " + engine::QuoteText("ACME"));
+    return rs.Eof() ? 0 : rs.Bookmark();
+  }
+};
+
+TEST_P(LockedRow, OfTwoSavesDrawnAlikeOneIsStoredAndTheOtherNamesTheClash) {
+  const LockedCase& c = GetParam();
+  const Form drawn = FormOf(Open(c.tab));
+  const int record = RecordOf(c.table);
+  ASSERT_GT(record, 0);
+
+  tvr::testing::ChildRun holder;
+  holder.program = "/usr/bin/python3";
+  holder.args = {"-c",
+                 kLockHolder,
+                 DataDir() + c.table + ".dbf",
+                 dir_.File("held"),
+                 dir_.File("release"),
+                 std::to_string(record)};
+  const int pid = tvr::testing::StartChild(holder);
+  for (int i = 0; i < 500 && !std::filesystem::exists(dir_.File("held")); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ASSERT_TRUE(std::filesystem::exists(dir_.File("held")));
+
+  std::string pages[2];
+  const char* values[2] = {c.one, c.two};
+  std::thread posts[2];
+  for (int i = 0; i < 2; ++i) {
+    posts[i] = std::thread(
+        [&, i] { pages[i] = Post("/LoadTab", PressingSave(With(drawn, c.field, values[i]))); });
+  }
+  // Both wait for the row meanwhile.
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  tvr::testing::WriteFile(dir_.File("release"), "");
+  for (std::thread& t : posts) t.join();
+  EXPECT_EQ(tvr::testing::WaitChild(pid), 0);
+
+  const std::string saved = std::string(c.name) + " tab saved.";
+  const int winner = Has(pages[0], saved) ? 0 : 1;
+  const int loser = 1 - winner;
+  EXPECT_TRUE(Has(pages[winner], saved)) << pages[winner];
+  EXPECT_FALSE(Has(pages[winner], "Changed elsewhere")) << pages[winner];
+  EXPECT_FALSE(Has(pages[loser], saved)) << pages[loser];
+  EXPECT_TRUE(Has(pages[loser], "Changed elsewhere since this page was drawn")) << pages[loser];
+  EXPECT_EQ(ClientRow(c.table, {c.column})[c.column], values[winner]);
+}
+
+INSTANTIATE_TEST_SUITE_P(EditorTabs, LockedRow, ::testing::ValuesIn(kLockedCases));
 
 }  // namespace
 }  // namespace tvr::admin::testing

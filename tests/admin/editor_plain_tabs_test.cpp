@@ -79,14 +79,20 @@ Posted ValueFor(const cart::ColumnDef& column, int i) {
       return i % 2 ? Posted{"Y", "True", " CHECKED aria-label="}
                    : Posted{"", "False", "\" value=\"Y\" aria-label="};
     case 'N':
-      // The number the text starts with; only the decimals it needs.
+      // Blanks around a number are dropped; only the decimals it needs are shown.
       return column.decimals > 0 ? Posted{"12.50", "12.5", "value=\"12.5\""}
-                                 : Posted{"7 px", "7", "value=\"7\""};
+                                 : Posted{" 7 ", "7", "value=\"7\""};
     case 'M': {
       const std::string memo = "<b>line " + n + "</b>\r\n  \"second\" line & more\r\n";
       return {memo, memo, ">" + gateway::EscapeHtmlTextarea(memo) + "</textarea>"};
     }
     default: {
+      // The next order number is a text that holds a number.
+      if (column.name == "OrderNo") return {"002000", "002000", "value=\"002000\""};
+      // The secure address fields follow the rules their box prints.
+      if (column.name == "SecDomain")
+        return {"secure.example.com", "secure.example.com", "value=\"secure.example.com\""};
+      if (column.name == "SecCGIDir") return {"/cgi-bin/", "/cgi-bin/", "value=\"/cgi-bin/\""};
       // A text longer than its column keeps what fits.
       const std::string text = column.width == 1 ? (i % 2 ? "F" : "C") : "v" + n + " \"q\" <i>";
       const std::string kept = text.substr(0, static_cast<std::size_t>(column.width));

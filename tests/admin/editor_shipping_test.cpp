@@ -31,7 +31,7 @@ TEST_F(ShippingTabTest, TypesAreAddedThenEditedWithTheirGrid) {
                        {"ShipType", "Weight"},
                        {"Unit", "lb"},
                        {"OtherValue", "2.50"},
-                       {"MarkUpPerc", "10%"},
+                       {"MarkUpPerc", "10"},
                        {"ShippingGridSize", "5"},
                        {"from1", "0"},
                        {"to1", "10"},

@@ -34,7 +34,7 @@ TEST_F(TaxTabTest, AClientWithoutRowsGetsFiveEmptyRowsAndNoHelp) {
 
 TEST_F(TaxTabTest, SettingsAndNewRowsAreStoredAndShown) {
   std::string page = Save("Tax", {{"TaxType", "g"},
-                                  {"TaxRate", "12.50"},
+                                  {"TaxRate", "0.1250"},
                                   {"BaseTaxOn", "Country"},
                                   {"DefaultTax", "Y"},
                                   {"TaxGridSize", "3"},
@@ -48,7 +48,7 @@ TEST_F(TaxTabTest, SettingsAndNewRowsAreStoredAndShown) {
   EXPECT_EQ(ClientRow("client", {"taxtype", "TaxRate", "BaseTaxOn", "DefaultTax", "TaxShip"}),
             (Row{{"code", "ACME"},
                  {"taxtype", "g"},
-                 {"TaxRate", "12.5"},
+                 {"TaxRate", "0.125"},
                  {"BaseTaxOn", "Country"},
                  {"DefaultTax", "True"},
                  {"TaxShip", "False"}}));
@@ -63,7 +63,7 @@ TEST_F(TaxTabTest, SettingsAndNewRowsAreStoredAndShown) {
                   "<input type=radio name=\"TaxType\" value=\"F\" aria-label=\"Tax Type: Use Flat "
                   "Tax Only\">Use Flat Tax Only<br>"));
   EXPECT_TRUE(
-      Has(page, "name=\"TaxRate\" value=\"12.5\" maxlength=\"10\" aria-label=\"Flat Tax Rate\">"));
+      Has(page, "name=\"TaxRate\" value=\"0.125\" maxlength=\"10\" aria-label=\"Flat Tax Rate\">"));
   EXPECT_TRUE(Has(page, "<option value=\"State\">State<option value=\"Country\" SELECTED>Country"));
   // The help cell follows the first stored row only.
   EXPECT_TRUE(Has(page, GridRow(1, "IL", "0.0625", true) +
@@ -92,9 +92,9 @@ TEST_F(TaxTabTest, ClearedRowsAreDeletedAndNewOnesAppended) {
                               {{"state", "NY"}, {"taxrate", "0.04"}, {"TaxShip", "False"}}}));
 }
 
-// A rate too large for its column ends on the error page; neither the client row nor any tax
-// row changed.
-TEST_F(TaxTabTest, AValueTheColumnCannotHoldStoresNothing) {
+// A rate the grid cannot take is named with its row; that row is not stored and the rest of
+// the save is.
+TEST_F(TaxTabTest, ARateTheGridCannotTakeIsNamedAndTheRestStored) {
   AppendRow("tax", {{"code", "ACME"}, {"state", "IL"}, {"taxrate", "0.05"}});
   const std::string page = Save("Tax", {{"TaxType", "F"},
                                         {"TaxGridSize", "2"},
@@ -102,10 +102,13 @@ TEST_F(TaxTabTest, AValueTheColumnCannotHoldStoresNothing) {
                                         {"TaxRate1", "0.06"},
                                         {"State2", "MN"},
                                         {"TaxRate2", "1000"}});
-  EXPECT_TRUE(Has(page, "Overflow")) << page;
-  EXPECT_EQ(ClientRow("client", {"taxtype"})["taxtype"], "");
+  EXPECT_TRUE(Has(page,
+                  "Not stored: Tax grid row 2, Tax Rate \"1000\": a tax rate is entered in "
+                  "decimal form: enter 1000 % as 10."))
+      << page;
+  EXPECT_EQ(ClientRow("client", {"taxtype"})["taxtype"], "F");
   EXPECT_EQ(TaxRows(),
-            (std::vector<Row>{{{"state", "IL"}, {"taxrate", "0.05"}, {"TaxShip", "False"}}}));
+            (std::vector<Row>{{{"state", "WI"}, {"taxrate", "0.06"}, {"TaxShip", "False"}}}));
 }
 
 }  // namespace

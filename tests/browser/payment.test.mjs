@@ -37,8 +37,9 @@ pageTest('a billing item edited in the browser is stored exactly as defined', as
 
   const row = payment();
   assert.equal(row.b_lname, 'LName~Yes~No~3~Surname~25~-1~Arial,Helvetica~~No~No~~Drop Down List');
-  // The item shown first was composed from the editor too; its empty type became "Text Box".
-  assert.equal(row.b_fname, 'FName~Yes~Yes~2~First Name~30~-1~Arial,Helvetica~~No~No~~Text Box');
+  // The item shown first went through the editor untouched: the script gives it back with
+  // "Text Box" for its empty type, which is the same definition, so it is not written.
+  assert.equal(row.b_fname, 'FName~Yes~Yes~2~First Name~30~-1~Arial,Helvetica~~No~No~~');
   assert.equal(row.b_zip, 'Zip~Yes~Yes~9~Zip~30~-1~Arial,Helvetica~~No~No~~');
   // The page comes back on the item that was chosen last.
   assert.equal(await fieldValue(page, 'B_Text'), 'City');
@@ -62,9 +63,9 @@ pageTest('a payment item keeps its two extra fields, pay method and card validat
   const row = payment();
   assert.equal(row.visa,
     'Visa~Yes~Yes~3~Visa Card~30~-1~Arial,Helvetica~~No~No~~Text Box~No~Not Blank');
-  // The item on screen when Save was pressed is composed from the editor as well.
+  // The item on screen when Save was pressed, untouched, is not written either.
   assert.equal(row.amex,
-    'Amex~Yes~Yes~5~American Express~30~-1~Arial,Helvetica~~No~No~~Text Box~Yes~AMEX');
+    'Amex~Yes~Yes~5~American Express~30~-1~Arial,Helvetica~~No~No~~~Yes~AMEX');
   assert.equal(row.mastercard,
     'Mastercard~Yes~Yes~2~Mastercard~30~-1~Arial,Helvetica~~No~No~~~Yes~Mastercard');
   assert.equal(readTable(installation.dataDir, 'client', 'DEMO')[0].noinfotxt, '(missing)');

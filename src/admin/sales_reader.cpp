@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "cart/cart_schema.h"
+#include "cart/order_rows.h"
 #include "engine/cb_recordset.h"
-#include "engine/engine.h"
-#include "engine/query_text.h"
+#include "engine/row_reader.h"
 #include "engine/value.h"
 
 namespace tvr::admin {
@@ -27,37 +27,17 @@ std::string_view Trimmed(std::string_view text) {
   return text;
 }
 
-std::string_view Raw(engine::FIELD4* field) {
-  if (field == nullptr) return {};
-  return std::string_view(engine::f4ptr(field), engine::f4len_v(field));
-}
-
-// The record numbers, ascending, of the client's rows of `table` (open over the whole table):
-// the entries of tag `tag_name` that begin with one of `prefixes`, or, when the tag cannot be
-// used, the rows a query on the client's code finds. The rows themselves are checked by the
-// caller. This is the one place that decides how the client's rows are found.
-std::vector<std::uint32_t> ClientRows(engine::DBF& dbf, engine::CBRecordset& table,
-                                      std::string_view table_name, std::string_view tag_name,
-                                      const std::vector<std::string>& prefixes,
-                                      std::string_view client_code) {
+// The record numbers, ascending, of the client's rows of an order table: the entries of tag
+// `tag_name` that begin with the client's code and one of `rests`, or, when the tag cannot be
+// used, every row of the client (cart::ClientRows::Records). The rows themselves are checked by
+// the caller. This is the one place that decides how the client's rows are found.
+std::vector<std::uint32_t> ClientRecords(cart::ClientRows& client, std::string_view tag_name,
+                                         const std::vector<std::string>& rests) {
   std::vector<std::uint32_t> records;
-  engine::TAG4* tag = table.DataHandle == nullptr
-                          ? nullptr
-                          : engine::d4tag(table.DataHandle, std::string(tag_name).c_str());
-  bool through_tag = tag != nullptr;
-  for (const std::string& prefix : prefixes) {
-    if (!through_tag) break;
-    std::vector<std::uint32_t> entries;
-    through_tag = engine::t4prefixRecords(tag, prefix.data(), static_cast<unsigned>(prefix.size()),
-                                          &entries) == engine::kStatusSuccess;
-    records.insert(records.end(), entries.begin(), entries.end());
-  }
-  if (!through_tag) {
-    records.clear();
-    engine::CBRecordset rs = dbf.OpenRecordset("select * from " + std::string(table_name) +
-                                               " where code = " + engine::QuoteText(client_code));
-    for (; !rs.Eof(); rs.MoveNext()) records.push_back(static_cast<std::uint32_t>(rs.Bookmark()));
-    rs.DBClose();
+  for (const std::string& rest : rests) {
+    std::optional<std::vector<std::uint32_t>> entries = client.TagEntries(tag_name, rest);
+    if (!entries) return client.Records();
+    records.insert(records.end(), entries->begin(), entries->end());
   }
   std::sort(records.begin(), records.end());
   records.erase(std::unique(records.begin(), records.end()), records.end());
@@ -77,19 +57,14 @@ std::optional<int> MonthOfDate(std::string_view raw) {
   return MonthNumber(parts[0], parts[1]);
 }
 
-bool LogicalTrue(std::string_view raw) {
-  return !raw.empty() && (raw[0] == 'T' || raw[0] == 't' || raw[0] == 'Y' || raw[0] == 'y');
-}
-
-// The month texts of the prefixes of tag kOrderDateTag: client, live mark, "yyyymm".
-std::vector<std::string> MonthPrefixes(std::string_view client_code, int first_month,
-                                       int last_month) {
-  const std::string client = cart::ClientCodeKey(client_code) + " ";
+// The rest of the keys of tag kOrderDateTag after the client's code, one per month: the live
+// mark and "yyyymm".
+std::vector<std::string> MonthPrefixes(int first_month, int last_month) {
   std::vector<std::string> prefixes;
   for (int month = first_month; month <= last_month; ++month) {
     char text[16];
-    std::snprintf(text, sizeof text, "%04d%02d", month / 12 % 10000, month % 12 + 1);
-    prefixes.push_back(client + text);
+    std::snprintf(text, sizeof text, " %04d%02d", month / 12 % 10000, month % 12 + 1);
+    prefixes.push_back(text);
   }
   return prefixes;
 }
@@ -142,63 +117,57 @@ void ReadSoldOrders(engine::DBF& dbf, std::string_view client_code, int first_mo
                     const std::function<void(const SoldOrder&)>& each) {
   if (first_month > last_month) return;
   engine::CBRecordset orders = dbf.OpenRecordset("orders.dbf");
-  engine::DATA4* data = orders.DataHandle;
-  if (data == nullptr) return;
-  const std::vector<std::uint32_t> records =
-      ClientRows(dbf, orders, "orders.dbf", cart::kOrderDateTag,
-                 MonthPrefixes(client_code, first_month, last_month), client_code);
-  const std::string code = cart::ClientCodeKey(client_code);
-  engine::FIELD4* code_field = engine::d4field(data, "code");
-  engine::FIELD4* number = engine::d4field(data, "OrderNo");
-  engine::FIELD4* date = engine::d4field(data, "orderdate");
-  engine::FIELD4* total = engine::d4field(data, "Total");
-  engine::FIELD4* fresh = engine::d4field(data, "New");
-  if (code_field == nullptr || date == nullptr) return;
-  engine::d4goEach(data, records, [&] {
-    if (engine::d4deleted(data) || Raw(code_field) != code) return;
-    const std::optional<int> month = MonthOfDate(Raw(date));
-    if (!month || *month < first_month || *month > last_month) return;
-    SoldOrder order;
-    order.month = *month;
-    order.order_no = Trimmed(Raw(number));
-    order.total_cents = CentsOf(Raw(total));
-    order.is_new = LogicalTrue(Raw(fresh));
-    each(order);
-  });
+  cart::ClientRows client(orders, client_code);
+  engine::RowReader& rows = client.rows();
+  const engine::RowReader::Column number = rows.Find("OrderNo");
+  const engine::RowReader::Column date = rows.Find("orderdate");
+  const engine::RowReader::Column total = rows.Find("Total");
+  const engine::RowReader::Column fresh = rows.Find("New");
+  if (date != engine::RowReader::kNoColumn) {
+    rows.ReadEach(
+        ClientRecords(client, cart::kOrderDateTag, MonthPrefixes(first_month, last_month)), [&] {
+          if (!client.Live()) return;
+          const std::optional<int> month = MonthOfDate(rows.Raw(date));
+          if (!month || *month < first_month || *month > last_month) return;
+          SoldOrder order;
+          order.month = *month;
+          order.order_no = rows.Text(number);
+          order.total_cents = CentsOf(rows.Raw(total));
+          order.is_new = cart::IsNewOrder(rows, fresh);
+          each(order);
+        });
+  }
   orders.DBClose();
 }
 
 void ReadSoldItemLines(engine::DBF& dbf, std::string_view client_code,
                        const std::function<void(const SoldItemLine&)>& each) {
   engine::CBRecordset items = dbf.OpenRecordset("orditems");
-  engine::DATA4* data = items.DataHandle;
-  if (data == nullptr) return;
-  const std::string code = cart::ClientCodeKey(client_code);
-  const std::vector<std::uint32_t> records =
-      ClientRows(dbf, items, "orditems", "code", {code}, client_code);
-  engine::FIELD4* code_field = engine::d4field(data, "code");
-  engine::FIELD4* number = engine::d4field(data, "orderno");
-  engine::FIELD4* part_no = engine::d4field(data, "PartNo");
-  engine::FIELD4* item = engine::d4field(data, "Item");
-  engine::FIELD4* quantity = engine::d4field(data, "Qty");
-  engine::FIELD4* price = engine::d4field(data, "Price");
-  if (code_field == nullptr || number == nullptr) return;
-  engine::d4goEach(data, records, [&] {
-    if (engine::d4deleted(data) || Raw(code_field) != code) return;
-    SoldItemLine line;
-    line.order_no = Trimmed(Raw(number));
-    line.part_no = Trimmed(Raw(part_no));
-    line.item = Trimmed(Raw(item));
-    double qty = 0;
-    const std::string_view qty_text = Trimmed(Raw(quantity));
-    if (const std::optional<std::int64_t> hundredths = PlainCents(qty_text)) {
-      line.quantity = static_cast<double>(*hundredths) / 100;
-    } else if (!qty_text.empty() && engine::ParseNumber(qty_text, qty) && std::isfinite(qty)) {
-      line.quantity = qty;
-    }
-    line.price_cents = CentsOf(Raw(price));
-    each(line);
-  });
+  cart::ClientRows client(items, client_code);
+  engine::RowReader& rows = client.rows();
+  const engine::RowReader::Column number = rows.Find("orderno");
+  const engine::RowReader::Column part_no = rows.Find("PartNo");
+  const engine::RowReader::Column item = rows.Find("Item");
+  const engine::RowReader::Column quantity = rows.Find("Qty");
+  const engine::RowReader::Column price = rows.Find("Price");
+  if (number != engine::RowReader::kNoColumn) {
+    rows.ReadEach(ClientRecords(client, "code", {""}), [&] {
+      if (!client.Live()) return;
+      SoldItemLine line;
+      line.order_no = rows.Text(number);
+      line.part_no = rows.Text(part_no);
+      line.item = rows.Text(item);
+      double qty = 0;
+      const std::string_view qty_text = rows.Text(quantity);
+      if (const std::optional<std::int64_t> hundredths = PlainCents(qty_text)) {
+        line.quantity = static_cast<double>(*hundredths) / 100;
+      } else if (!qty_text.empty() && engine::ParseNumber(qty_text, qty) && std::isfinite(qty)) {
+        line.quantity = qty;
+      }
+      line.price_cents = CentsOf(rows.Raw(price));
+      each(line);
+    });
+  }
   items.DBClose();
 }
 

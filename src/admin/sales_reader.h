@@ -4,10 +4,12 @@
 // the entries of the client (and of the months asked for) and then those rows are read, so
 // what a read costs follows the client's orders of the period, not the orders the store keeps.
 //
-// Each row is read again before it is counted: a row marked deleted, or given to another client
-// or another date in place since its entry was written, is left out. When a tag cannot be used
-// (a process that may only read, with a tag file missing or behind the table), the client's
-// rows are found by a query on the code instead; the figures are the same.
+// Rows are found and read through cart::ClientRows (cart/order_rows.h), the one reading of "a
+// live row of this client" and of the New mark. Each row is read again before it is counted: a
+// row marked deleted, or given to another client or another date in place since its entry was
+// written, is left out. When a tag cannot be used (a process that may only read, with a tag file
+// missing or behind the table), the client's rows are found by reading the table instead; the
+// figures are the same.
 //
 // Texts handed to a callback point into the row being read: they are valid only during the
 // call. Throws the engine's failures (a damaged table or tag).

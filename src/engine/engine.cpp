@@ -251,9 +251,8 @@ void WriteRow(DATA4& data, std::uint32_t recno, const std::string& disk,
     return KeyOf(*tag, merged.data()) != KeyOf(*tag, disk.data());
   });
   // The tags' stamps keep a digest of the last row: a change of that row restamps them.
-  const std::uint32_t length = table.record_length();
   const bool stamped_row_changes =
-      !data.tags.empty() && RowDigest(merged.data(), length) != RowDigest(disk.data(), length) &&
+      !data.tags.empty() && RowDigest(table, merged.data()) != RowDigest(table, disk.data()) &&
       recno == table.ReadRecordCount();
   if (!keys_change && !stamped_row_changes) {
     table.WriteRecord(recno, merged.data());
@@ -272,7 +271,7 @@ void WriteRow(DATA4& data, std::uint32_t recno, const std::string& disk,
         }
       }
       const std::uint32_t digest =
-          recno == count ? RowDigest(merged.data(), length) : RowDigestOf(table, count);
+          recno == count ? RowDigest(table, merged.data()) : RowDigestOf(table, count);
       for (auto& index : indexes) index->WriteStamp(count, digest);
     });
   }
@@ -832,7 +831,7 @@ int d4append(DATA4* data) {
     if (indexes) {
       for (std::size_t t = 0; t < indexes->size(); ++t) {
         (*indexes)[t]->Insert(KeyOf(*data->tags[t], record.data()), recno);
-        (*indexes)[t]->WriteStamp(recno, RowDigest(record.data(), table.record_length()));
+        (*indexes)[t]->WriteStamp(recno, RowDigest(table, record.data()));
       }
     }
   };

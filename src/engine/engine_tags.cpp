@@ -64,7 +64,7 @@ void TakeInRows(DATA4& data, const TAG4& tag, NdxIndex& index, std::uint32_t fir
     for (std::uint32_t i = 0; i < n; ++i) {
       index.Insert(KeyOf(tag, chunk.data() + std::size_t{i} * length), r + i);
     }
-    digest = RowDigest(chunk.data() + std::size_t{n - 1} * length, length);
+    digest = RowDigest(table, chunk.data() + std::size_t{n - 1} * length);
   }
   index.WriteStamp(last, digest);
 }
@@ -85,7 +85,7 @@ class StampedRows {
     }
     std::string row(table_.record_length(), '\0');
     table_.ReadRecords(stamp.count, 1, row.data());
-    const std::uint32_t digest = RowDigest(row.data(), table_.record_length());
+    const std::uint32_t digest = RowDigest(table_, row.data());
     read_.emplace_back(stamp.count, digest);
     return digest == stamp.row_digest;
   }
@@ -108,12 +108,16 @@ void RemoveStaleTagFiles(DATA4& data) {
       dir.string(), [&](std::string_view target) { return TagNameOf(target, table).has_value(); });
 }
 
-std::uint32_t RowDigest(const char* record, std::uint32_t length) {
-  // FNV-1a over the row without its flag byte: marking the row deleted or live again leaves
+std::uint32_t RowDigest(const DbfTable& table, const char* record) {
+  // FNV-1a over the row's columns but its memo pointers, without the flag byte: marking the
+  // row deleted or live again, storing a changed memo text or compacting the memo file leaves
   // it the same row.
   std::uint32_t hash = 2166136261u;
-  for (std::uint32_t i = 1; i < length; ++i) {
-    hash = (hash ^ static_cast<unsigned char>(record[i])) * 16777619u;
+  for (const FieldDesc& field : table.fields()) {
+    if (field.type == 'M') continue;
+    for (std::uint32_t i = 0; i < field.length; ++i) {
+      hash = (hash ^ static_cast<unsigned char>(record[field.offset + i])) * 16777619u;
+    }
   }
   return hash == 0 ? 1 : hash;
 }
@@ -122,7 +126,7 @@ std::uint32_t RowDigestOf(DbfTable& table, std::uint32_t recno) {
   if (recno == 0) return 0;
   std::string row(table.record_length(), '\0');
   table.ReadRecords(recno, 1, row.data());
-  return RowDigest(row.data(), table.record_length());
+  return RowDigest(table, row.data());
 }
 
 NdxIndex* Reader(TAG4& tag) {
@@ -246,7 +250,7 @@ std::vector<bool> RebuildTags(DATA4& data, const std::vector<const TAG4*>& tags,
   for (std::uint32_t first = 1; first <= count; first += per_chunk) {
     const std::uint32_t n = std::min(per_chunk, count - first + 1);
     table.ReadRecords(first, n, chunk.data());
-    digest = RowDigest(chunk.data() + std::size_t{n - 1} * length, length);
+    digest = RowDigest(table, chunk.data() + std::size_t{n - 1} * length);
     for (std::size_t t = 0; t < tags.size(); ++t) {
       KeySorter& sorter = *sorters[t];
       for (std::uint32_t i = 0; i < n; ++i) {
@@ -397,9 +401,9 @@ const std::vector<KeptTag>* KeptTagsOf(const CODE4& cb, std::string_view table) 
 }
 
 // Builds the files of the kept tags that are missing from the rows, in one pass over them,
-// under the exclusive index lock, except those another process built meanwhile. Returns which
-// of them have their file: not those this process may not write (the table or its
-// directory); the table is then read without them.
+// under the append lock and the exclusive index lock, except those another process built
+// meanwhile. Returns which of them have their file: not those this process cannot write (no
+// permission to the table or its directory, a full disk); the table is then read without them.
 std::vector<bool> BuildMissingTags(DATA4& data, const std::vector<const KeptTag*>& kept,
                                    const std::vector<std::string>& paths) {
   std::vector<bool> there(kept.size(), false);
@@ -429,9 +433,10 @@ std::vector<bool> BuildMissingTags(DATA4& data, const std::vector<const KeptTag*
     const std::vector<bool> built = RebuildTags(data, build, data.table->ReadRecordCount(), true);
     for (std::size_t m = 0; m < missing.size(); ++m) there[missing[m]] = built[m];
     return there;
-  } catch (const Failure& f) {
-    if (IsPermission(f)) return there;
-    throw;
+  } catch (const Failure&) {
+    // Opening reads; a tag it cannot build (no permission, a full disk) is left out, and the
+    // table is read without it.
+    return there;
   }
 }
 

@@ -282,6 +282,23 @@ TEST_F(PeerProgramsTest, ATagThatCannotBeRebuiltIsReadWithout) {
   DATA4* t = Open();
   EXPECT_EQ(FromTags(t), FromRows(t));
   EXPECT_EQ(d4recCountDo(t), 8);
+  d4close(t);
+
+  // A tag the engine keeps for the table, missing, on a full disk: opened without it.
+  std::filesystem::remove(TagPath("codenew"));
+  testing::Engine keeping = testing::NewEngine();
+  ASSERT_EQ(code4tagsKeep(keeping.get(), "orders", kTags), 0);
+  platform::InjectWriteFailureForTesting(1, ENOSPC, true);
+  try {
+    t = d4open(keeping.get(), Path().c_str());
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(d4tag(t, "codenew"), nullptr);
+    EXPECT_EQ(d4recCountDo(t), 8);
+  } catch (const Failure& f) {
+    ADD_FAILURE() << f.number() << " " << f.description();
+  }
+  platform::InjectWriteFailureForTesting(0, 0);
+  EXPECT_FALSE(std::filesystem::exists(TagPath("codenew")));
 }
 
 }  // namespace

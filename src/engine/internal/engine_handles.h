@@ -227,8 +227,9 @@ std::vector<bool> RebuildTags(DATA4& data, const std::vector<const TAG4*>& tags,
                               std::uint32_t count, bool skip_denied);
 std::string KeyOf(const TAG4& tag, const char* record);
 // The digest a tag's stamp keeps of the last row it covers (docs/locking.md): of the row's
-// bytes without its flag byte, never 0. RowDigestOf reads row `recno` for it (0 for row 0).
-std::uint32_t RowDigest(const char* record, std::uint32_t length);
+// columns but its memo pointers (the flag byte is no column), never 0. RowDigestOf reads row
+// `recno` for it (0 for row 0).
+std::uint32_t RowDigest(const DbfTable& table, const char* record);
 std::uint32_t RowDigestOf(DbfTable& table, std::uint32_t recno);
 // Removes the temporary files "<tag file>.tmp.<pid>" of the table's tags whose process ended
 // (killed while it rebuilt one), once per open table; the caller holds the exclusive index

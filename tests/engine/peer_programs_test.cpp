@@ -45,7 +45,7 @@ void Add(DATA4* t, int i) {
   Set(t, "code", i % 2 == 0 ? "A" : "B");
   Set(t, "new", "T");
   Set(t, "day", "202501" + std::string(i % 28 < 9 ? "0" : "") + std::to_string(i % 28 + 1));
-  char time[6];
+  char time[16];
   std::snprintf(time, sizeof time, "%02d:%02d", i / 60 % 24, i % 60);
   Set(t, "time", time);
   ASSERT_EQ(d4append(t), 0);

@@ -351,6 +351,7 @@ bool WithFreshTags(DATA4& data, bool for_change,
       return false;
     }
     if (!stale) {
+      append_lock.reset();  // the tags are up to date; the index lock keeps them so
       use(open, count);
       return true;
     }

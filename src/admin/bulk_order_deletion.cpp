@@ -82,13 +82,22 @@ std::string DateCondition(const Choice& choice) {
   return condition;
 }
 
+// The rows of one client, written as a range of one code rather than "code = ...": the
+// engine then reads every row of the table instead of the entries its code tag holds for the
+// client, so that a row another program moved to this client in place (its entry still under
+// the old code, which the tag cannot know) is deleted too and none of the client's orders is
+// left live.
+std::string ClientCondition(const std::string& client) {
+  return "code >= " + QuoteText(client) + " and code <= " + QuoteText(client);
+}
+
 // The condition of the orders chosen. Never empty, as a statement needs one: every order of
 // every client is a condition every row meets, rows whose code is blank among them.
 std::string OrdersCondition(const Choice& choice) {
   std::string condition = DateCondition(choice);
   if (choice.client.empty()) return condition.empty() ? std::string("code = code") : condition;
   if (!condition.empty()) condition += " and ";
-  return condition + "code = " + QuoteText(choice.client);
+  return condition + ClientCondition(choice.client);
 }
 
 // The orders that match, as order numbers by client code.
@@ -124,9 +133,8 @@ std::size_t CountOf(const OrderSet& orders) {
 void DeleteRowsOfOrders(cart::RequestContext& ctx, std::string_view table,
                         const std::string& client, const OrderSet& orders) {
   CBRecordset rs = ctx.session.Database().OpenRecordset(
-      client.empty()
-          ? std::string(table)
-          : "select * from " + std::string(table) + " where code = " + QuoteText(client));
+      client.empty() ? std::string(table)
+                     : "select * from " + std::string(table) + " where " + ClientCondition(client));
   auto belongs = [&] { return Holds(orders, ColumnText(rs, "code"), ColumnText(rs, "orderno")); };
   std::vector<std::int32_t> rows;
   for (; !rs.Eof(); rs.MoveNext()) {

@@ -13,6 +13,7 @@
 #include "gateway/output.h"
 #include "gateway/request.h"
 #include "platform/code_page.h"
+#include "platform/failure.h"
 #include "settings/activity_log.h"
 #include "settings/text.h"
 #include "tabs/drawn_values.h"
@@ -49,7 +50,9 @@ std::string EncodedClientPassword(cart::RequestContext& ctx) {
 
 }  // namespace
 
-std::string CountNewOrders(cart::RequestContext& ctx) {
+namespace {
+
+std::string CountedNewOrders(cart::RequestContext& ctx) {
   // Through the tag of (client, New) when it can be used, else from the client's rows.
   engine::CBRecordset table = ctx.session.Database().OpenRecordset("orders.dbf");
   std::optional<long> counted = cart::CountNewOrders(table, ctx.ClientCode);
@@ -64,6 +67,18 @@ std::string CountNewOrders(cart::RequestContext& ctx) {
     orders.DBClose();
   }
   return count > 0 ? "You have " + std::to_string(count) + " new orders." : "";
+}
+
+}  // namespace
+
+std::string CountNewOrders(cart::RequestContext& ctx) {
+  // A table of orders that cannot be read (damaged, say) breaks the order pages, not the
+  // editor: its notice says so, and the rest of the page (a tab just saved) stands.
+  try {
+    return CountedNewOrders(ctx);
+  } catch (const Failure& failure) {
+    return "The new orders cannot be counted: " + EscapeHtmlText(failure.description());
+  }
 }
 
 void ShowTabBar(cart::RequestContext& ctx, const std::string& tab_name) {

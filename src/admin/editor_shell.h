@@ -18,7 +18,8 @@ namespace tvr::admin {
 void LoadTab(cart::RequestContext& ctx, std::string& tab_name);
 
 // The editor notice: "You have <n> new orders." when the client has orders not yet opened in the
-// order browser, else "".
+// order browser, else ""; "The new orders cannot be counted: <why>" (escaped) when the table of
+// orders cannot be read, which leaves the rest of the editor page standing.
 std::string CountNewOrders(cart::RequestContext& ctx);
 
 // The tab bar: everything from the "<center>" after the page header up to the opening of the

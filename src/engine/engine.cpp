@@ -251,7 +251,11 @@ void WriteRow(DATA4& data, std::uint32_t recno, const std::string& disk,
   const bool keys_change = std::any_of(data.tags.begin(), data.tags.end(), [&](const auto& tag) {
     return KeyOf(*tag, merged.data()) != KeyOf(*tag, disk.data());
   });
-  if (!keys_change) {
+  // The tags' stamps keep a digest of the last row: a change of that row restamps them.
+  const bool stamped_row_changes =
+      !data.tags.empty() && RowDigest(table, merged.data()) != RowDigest(table, disk.data()) &&
+      recno == table.ReadRecordCount();
+  if (!keys_change && !stamped_row_changes) {
     table.WriteRecord(recno, merged.data());
   } else {
     // Mark the tags dirty, write the row, move its keys, stamp the tags with the count: a
@@ -266,8 +270,10 @@ void WriteRow(DATA4& data, std::uint32_t recno, const std::string& disk,
           indexes[t]->Remove(old_key, recno);
           indexes[t]->Insert(new_key, recno);
         }
-        indexes[t]->WriteStamp(count);
       }
+      const std::uint32_t digest =
+          recno == count ? RowDigest(table, merged.data()) : RowDigestOf(table, count);
+      for (auto& index : indexes) index->WriteStamp(count, digest);
     });
   }
   ++data.writes;
@@ -567,6 +573,7 @@ TAG4* d4tagCreate(DATA4* data, const TAG4INFO* info) {
   const std::string path = TagFilePath(table.path(), info->name);
   int key_length = 0;
   for (const KeyPart& part : parts) key_length += static_cast<int>(part.length);
+  AppendLockGuard append_lock(table.locks());  // no row half appended is taken in
   IndexLockGuard guard(table.locks(), true);
   // An empty tag stamped dirty first, so that a crash before it is filled leaves a tag the
   // next open rebuilds; then filled from the rows.
@@ -825,7 +832,7 @@ int d4append(DATA4* data) {
     if (indexes) {
       for (std::size_t t = 0; t < indexes->size(); ++t) {
         (*indexes)[t]->Insert(KeyOf(*data->tags[t], record.data()), recno);
-        (*indexes)[t]->WriteStamp(recno);
+        (*indexes)[t]->WriteStamp(recno, RowDigest(table, record.data()));
       }
     }
   };
@@ -910,7 +917,9 @@ int d4reindex(DATA4* data) {
   if (!IsOpen(data)) return kStatusFailed;
   Flush(*data);
   if (data->tags.empty()) return kStatusSuccess;
+  AppendLockGuard append_lock(data->table->locks());  // no row half appended is taken in
   IndexLockGuard guard(data->table->locks(), true);
+  RemoveStaleTagFiles(*data);
   std::uint32_t count = CurrentCount(*data);
   std::vector<const TAG4*> tags;
   for (const auto& tag : data->tags) tags.push_back(tag.get());

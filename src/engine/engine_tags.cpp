@@ -14,6 +14,7 @@
 #include "engine/value.h"
 #include "platform/code_page.h"
 #include "platform/failure.h"
+#include "platform/file.h"
 #include "platform/file_system.h"
 
 namespace tvr::engine::engine_internal {
@@ -48,8 +49,8 @@ std::unique_ptr<NdxIndex> TryOpen(const TAG4& tag, bool writable) {
 }
 
 // Adds the keys of rows first .. last (appended by a program that does not keep the tags) to
-// `index`, then stamps it with `last`. The tag is marked dirty meanwhile, so that a crash
-// halfway leaves a tag the next user rebuilds.
+// `index`, then stamps it with `last` and the digest of that row. The tag is marked dirty
+// meanwhile, so that a crash halfway leaves a tag the next user rebuilds.
 void TakeInRows(DATA4& data, const TAG4& tag, NdxIndex& index, std::uint32_t first,
                 std::uint32_t last) {
   DbfTable& table = *data.table;
@@ -57,17 +58,77 @@ void TakeInRows(DATA4& data, const TAG4& tag, NdxIndex& index, std::uint32_t fir
   const std::uint32_t length = table.record_length();
   const std::uint32_t per_chunk = std::max<std::uint32_t>(1, (64 * 1024) / length);
   std::string chunk(std::size_t{per_chunk} * length, '\0');
+  std::uint32_t digest = 0;
   for (std::uint32_t r = first; r <= last; r += per_chunk) {
     const std::uint32_t n = std::min(per_chunk, last - r + 1);
     table.ReadRecords(r, n, chunk.data());
     for (std::uint32_t i = 0; i < n; ++i) {
       index.Insert(KeyOf(tag, chunk.data() + std::size_t{i} * length), r + i);
     }
+    digest = RowDigest(table, chunk.data() + std::size_t{n - 1} * length);
   }
-  index.WriteStamp(last);
+  index.WriteStamp(last, digest);
 }
 
+// The digests of the rows the stamps of one table's tags name, each row read once.
+class StampedRows {
+ public:
+  explicit StampedRows(DbfTable& table) : table_(table) {}
+
+  // Whether rows 1 .. stamp.count are still the rows the tag took in: the row the stamp
+  // names has the digest it kept (a table packed and grown again past the stamp has other
+  // rows there). A stamp without a digest (a file of an older engine) is taken at its word.
+  bool Cover(NdxIndex::Stamp stamp, std::uint32_t count) {
+    if (stamp.count == NdxIndex::kDirtyStamp || stamp.count > count) return false;
+    if (stamp.count == 0 || stamp.row_digest == 0) return true;
+    for (const auto& [recno, digest] : read_) {
+      if (recno == stamp.count) return digest == stamp.row_digest;
+    }
+    std::string row(table_.record_length(), '\0');
+    table_.ReadRecords(stamp.count, 1, row.data());
+    const std::uint32_t digest = RowDigest(table_, row.data());
+    read_.emplace_back(stamp.count, digest);
+    return digest == stamp.row_digest;
+  }
+
+ private:
+  DbfTable& table_;
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> read_;
+};
+
 }  // namespace
+
+void RemoveStaleTagFiles(DATA4& data) {
+  if (data.stale_tag_files_removed) return;
+  data.stale_tag_files_removed = true;
+  const std::filesystem::path table_path(data.table->path());
+  std::filesystem::path dir = table_path.parent_path();
+  if (dir.empty()) dir = ".";
+  const std::string table = table_path.stem().string();
+  platform::RemoveStaleTemporaryFilesIn(
+      dir.string(), [&](std::string_view target) { return TagNameOf(target, table).has_value(); });
+}
+
+std::uint32_t RowDigest(const DbfTable& table, const char* record) {
+  // FNV-1a over the row's columns but its memo pointers, without the flag byte: marking the
+  // row deleted or live again, storing a changed memo text or compacting the memo file leaves
+  // it the same row.
+  std::uint32_t hash = 2166136261u;
+  for (const FieldDesc& field : table.fields()) {
+    if (field.type == 'M') continue;
+    for (std::uint32_t i = 0; i < field.length; ++i) {
+      hash = (hash ^ static_cast<unsigned char>(record[field.offset + i])) * 16777619u;
+    }
+  }
+  return hash == 0 ? 1 : hash;
+}
+
+std::uint32_t RowDigestOf(DbfTable& table, std::uint32_t recno) {
+  if (recno == 0) return 0;
+  std::string row(table.record_length(), '\0');
+  table.ReadRecords(recno, 1, row.data());
+  return RowDigest(table, row.data());
+}
 
 NdxIndex* Reader(TAG4& tag) {
   struct stat st {};
@@ -186,9 +247,11 @@ std::vector<bool> RebuildTags(DATA4& data, const std::vector<const TAG4*>& tags,
   const std::uint32_t length = table.record_length();
   const std::uint32_t per_chunk = std::max<std::uint32_t>(1, (256 * 1024) / length);
   std::string chunk(std::size_t{per_chunk} * length, '\0');
+  std::uint32_t digest = 0;  // of row `count`, for the stamp
   for (std::uint32_t first = 1; first <= count; first += per_chunk) {
     const std::uint32_t n = std::min(per_chunk, count - first + 1);
     table.ReadRecords(first, n, chunk.data());
+    digest = RowDigest(table, chunk.data() + std::size_t{n - 1} * length);
     for (std::size_t t = 0; t < tags.size(); ++t) {
       KeySorter& sorter = *sorters[t];
       for (std::uint32_t i = 0; i < n; ++i) {
@@ -204,7 +267,7 @@ std::vector<bool> RebuildTags(DATA4& data, const std::vector<const TAG4*>& tags,
     KeySorter& sorter = *sorters[t];
     try {
       sorter.Start();
-      NdxIndex::BuildSorted(tag.path, tag.expression, tag.key_length, sorter.size(), count,
+      NdxIndex::BuildSorted(tag.path, tag.expression, tag.key_length, sorter.size(), count, digest,
                             [&](char* key, std::uint32_t& recno) { sorter.Next(key, recno); });
       built[t] = true;
     } catch (const Failure& f) {
@@ -220,7 +283,12 @@ bool WithFreshTags(DATA4& data, bool for_change,
   DbfTable& table = *data.table;
   TableLocks& locks = table.locks();
   bool exclusive = for_change || locks.HoldsIndexExclusive();
+  // A tag is brought up to date under the append lock too: a row another program is
+  // appending (docs/locking.md) lies within the count, still flagged deleted, until its
+  // writer lets the append lock go, and must not be taken in, nor stamped past, before.
+  bool appends_held = false;
   for (;;) {
+    std::optional<AppendLockGuard> append_lock;
     std::optional<IndexLockGuard> guard;
     std::vector<std::unique_ptr<NdxIndex>> owned;  // opened for writing, for this call
     std::vector<const TAG4*> rebuilt;
@@ -228,25 +296,36 @@ bool WithFreshTags(DATA4& data, bool for_change,
     std::uint32_t count = 0;
     bool stale = false;
     try {
+      if (appends_held) append_lock.emplace(locks);  // before the index lock: lock order
       guard.emplace(locks, exclusive);
       count = table.ReadRecordCount();
+      StampedRows rows(table);
+      const bool may_update = exclusive && locks.HoldsAppend();
+      if (may_update) RemoveStaleTagFiles(data);
       for (const auto& tag : data.tags) {
         if (!exclusive) {
           NdxIndex* reader = Reader(*tag);
-          if (reader != nullptr && reader->key_length() == tag->key_length &&
-              reader->ReadStamp() == count) {
-            open.push_back(reader);
-            continue;
+          if (reader != nullptr && reader->key_length() == tag->key_length) {
+            const NdxIndex::Stamp stamp = reader->ReadStampAndDigest();
+            if (stamp.count == count && rows.Cover(stamp, count)) {
+              open.push_back(reader);
+              continue;
+            }
           }
           stale = true;
           break;
         }
         auto index = TryOpen(*tag, true);
-        const std::uint32_t stamp = index ? index->ReadStamp() : NdxIndex::kDirtyStamp;
+        const NdxIndex::Stamp stamp = index ? index->ReadStampAndDigest() : NdxIndex::Stamp{};
         const bool sound = index && index->key_length() == tag->key_length;
-        if (!sound || stamp != count) {
-          if (sound && stamp < count && count - stamp <= kMostRowsTakenIn) {
-            TakeInRows(data, *tag, *index, stamp + 1, count);
+        const bool covered = sound && rows.Cover(stamp, count);
+        if (!covered || stamp.count != count) {
+          if (!may_update) {
+            stale = true;
+            break;
+          }
+          if (covered && count - stamp.count <= kMostRowsTakenIn) {
+            TakeInRows(data, *tag, *index, stamp.count + 1, count);
           } else {
             index.reset();
             rebuilt.push_back(tag.get());  // built below, with the others, in one pass
@@ -255,7 +334,7 @@ bool WithFreshTags(DATA4& data, bool for_change,
         open.push_back(index.get());
         owned.push_back(std::move(index));
       }
-      if (!rebuilt.empty()) {
+      if (!stale && !rebuilt.empty()) {
         RebuildTags(data, rebuilt, count, false);
         for (std::size_t t = 0; t < data.tags.size(); ++t) {
           if (owned[t]) continue;
@@ -265,17 +344,24 @@ bool WithFreshTags(DATA4& data, bool for_change,
           open[t] = owned[t].get();
         }
       }
-    } catch (const Failure& f) {
-      // A process that may only read cannot bring the tags up to date; its reads go without
-      // them. A change needs them, and fails naming the file.
-      if (for_change || !IsPermission(f)) throw;
+    } catch (const Failure&) {
+      // A process that cannot bring the tags up to date (it may only read, the disk is full,
+      // a tag is damaged beyond use) reads without them: a read never needs to write. A
+      // change needs them, and fails naming the file.
+      if (for_change) throw;
       return false;
     }
     if (!stale) {
+      append_lock.reset();  // the tags are up to date; the index lock keeps them so
       use(open, count);
       return true;
     }
-    exclusive = true;  // bring the tags up to date under the exclusive lock, then use them
+    // Bring the tags up to date under the append lock and the exclusive index lock, then use
+    // them. A caller that holds the index lock already keeps it; the append lock is then
+    // taken inside it, which only another of this program's writers could be waiting for
+    // the other way round, and only for the bounded wait of a lock.
+    exclusive = true;
+    appends_held = true;
   }
 }
 
@@ -317,13 +403,14 @@ const std::vector<KeptTag>* KeptTagsOf(const CODE4& cb, std::string_view table) 
 }
 
 // Builds the files of the kept tags that are missing from the rows, in one pass over them,
-// under the exclusive index lock, except those another process built meanwhile. Returns which
-// of them have their file: not those this process may not write (the table or its
-// directory); the table is then read without them.
+// under the append lock and the exclusive index lock, except those another process built
+// meanwhile. Returns which of them have their file: not those this process cannot write (no
+// permission to the table or its directory, a full disk); the table is then read without them.
 std::vector<bool> BuildMissingTags(DATA4& data, const std::vector<const KeptTag*>& kept,
                                    const std::vector<std::string>& paths) {
   std::vector<bool> there(kept.size(), false);
   try {
+    AppendLockGuard append_lock(data.table->locks());  // no row half appended is taken in
     IndexLockGuard guard(data.table->locks(), true);
     std::vector<TAG4> tags;
     std::vector<std::size_t> missing;
@@ -348,9 +435,10 @@ std::vector<bool> BuildMissingTags(DATA4& data, const std::vector<const KeptTag*
     const std::vector<bool> built = RebuildTags(data, build, data.table->ReadRecordCount(), true);
     for (std::size_t m = 0; m < missing.size(); ++m) there[missing[m]] = built[m];
     return there;
-  } catch (const Failure& f) {
-    if (IsPermission(f)) return there;
-    throw;
+  } catch (const Failure&) {
+    // Opening reads; a tag it cannot build (no permission, a full disk) is left out, and the
+    // table is read without it.
+    return there;
   }
 }
 

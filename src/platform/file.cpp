@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <charconv>
+#include <cstring>
 #include <string>
 
 #include "platform/failure.h"
@@ -266,19 +267,29 @@ void ReplaceFileAtomically(const std::string& path, std::string_view content,
 }
 
 int RemoveStaleTemporaryFiles(const std::string& path) {
-  const std::string dir_path = DirectoryPart(path);
-  const std::string prefix =
-      path.substr(path.rfind('/') == std::string::npos ? 0 : path.rfind('/') + 1) + kTemporaryMark;
-  DIR* dir = ::opendir(dir_path.c_str());
+  const std::string name =
+      path.substr(path.rfind('/') == std::string::npos ? 0 : path.rfind('/') + 1);
+  return RemoveStaleTemporaryFilesIn(DirectoryPart(path),
+                                     [&](std::string_view target) { return target == name; });
+}
+
+int RemoveStaleTemporaryFilesIn(const std::string& directory,
+                                const std::function<bool(std::string_view target)>& target) {
+  DIR* dir = ::opendir(directory.c_str());
   if (dir == nullptr) return 0;
   int removed = 0;
   while (const dirent* entry = ::readdir(dir)) {
-    std::string_view name = entry->d_name;
-    if (name.size() <= prefix.size() || name.substr(0, prefix.size()) != prefix) continue;
-    std::string_view digits = name.substr(prefix.size());
+    const std::string_view name = entry->d_name;
+    const std::size_t mark = name.rfind(kTemporaryMark);
+    if (mark == std::string_view::npos || mark == 0) continue;
+    const std::string_view digits = name.substr(mark + std::strlen(kTemporaryMark));
     pid_t pid = 0;
     auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), pid);
-    if (error != std::errc() || end != digits.data() + digits.size() || pid <= 0) continue;
+    if (digits.empty() || error != std::errc() || end != digits.data() + digits.size() ||
+        pid <= 0) {
+      continue;
+    }
+    if (!target(name.substr(0, mark))) continue;
     if (::kill(pid, 0) == 0 || errno == EPERM) continue;  // that process still runs
     if (::unlinkat(::dirfd(dir), entry->d_name, 0) == 0) ++removed;
   }

@@ -14,6 +14,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -139,6 +140,10 @@ std::string TemporaryNameFor(const std::string& path);
 // holding whatever lock the writers of `path` take, so no writer is between its create and
 // rename of a temporary file whose pid was just reused.
 int RemoveStaleTemporaryFiles(const std::string& path);
+// The same for every file of `directory` whose target name (the part before ".tmp.<pid>")
+// `target` accepts, in one reading of the directory.
+int RemoveStaleTemporaryFilesIn(const std::string& directory,
+                                const std::function<bool(std::string_view target)>& target);
 
 // Renames `from` to `to`, replacing `to` (rename). Throws Failure naming `to`.
 void RenameFile(const std::string& from, const std::string& to);

@@ -192,6 +192,29 @@ TEST_F(BulkOrderDeletionPeerTest, AnOrderHeldLockedDeletesNothing) {
   EXPECT_EQ(Left("customer", "orderno", "B_FName"), all);
 }
 
+// Another program that keeps no tags moves an order to another client in place, so the code
+// tag still holds it under its old client: deleting every order of its new client finds it all
+// the same, since the deletion reads the table.
+TEST_F(BulkOrderDeletionPeerTest, AnOrderMovedToTheClientInPlaceIsDeletedWithIt) {
+  DeleteOrders({{"DeleteClient", "BETA"}, {"DeleteAll", "Y"}});  // the tags built and current
+  engine::testing::RunPython(
+      "import sys, dbf\n"
+      "t = dbf.Table(sys.argv[1])\n"
+      "t.open(dbf.READ_WRITE)\n"
+      "for r in t:\n"
+      "    if r.code.strip() == 'ACME' and r.orderno.strip() == '5':\n"
+      "        with r:\n"
+      "            r.code = 'BETA'\n"
+      "t.close()\n",
+      {DataDir() + "orders.dbf"});
+  std::string page = DeleteOrders({{"DeleteClient", "BETA"}, {"DeleteAll", "Y"}});
+  EXPECT_TRUE(Has(page, "3 orders with their item lines")) << page;
+  page = DeleteOrders({{"DeleteClient", "BETA"}, {"DeleteAll", "Y"}, {"ConfirmDelete", "Y"}});
+  EXPECT_TRUE(Has(page, "-- 3 Orders Deleted --")) << page;
+  EXPECT_EQ(Left("orders.dbf", "OrderNo"),
+            (std::vector<std::string>{"ACME/1", "ACME/2", "ACME/3", "ACME/4"}));
+}
+
 using BulkOrderDeletionRefusalTest = BulkOrderDeletionTest;
 
 TEST_F(BulkOrderDeletionRefusalTest, DeletesNothingWithoutTheAdminPasswordOrAClearChoice) {

@@ -3,6 +3,7 @@
 #include <string>
 
 #include <filesystem>
+#include <fstream>
 
 #include "admin/editor_fixture.h"
 #include "gateway/html_escape.h"
@@ -114,6 +115,23 @@ TEST_F(EditorTest, NewOrdersNoticeCountsOnlyTheNewOrdersOfTheClient) {
                   "have 1 new orders.</font></b></font>"));
   AppendRow("orders", {{"code", "ACME"}, {"OrderNo", "4"}, {"New", "True"}});
   EXPECT_TRUE(Has(Open("General"), "You have 2 new orders."));
+}
+
+// A damaged table of orders breaks the count of new orders, not the editor: a save is stored
+// and the page says it was, with a notice that the new orders cannot be counted.
+TEST_F(EditorTest, ADamagedTableOfOrdersLeavesTheEditorStanding) {
+  AppendRow("orders", {{"code", "ACME"}, {"OrderNo", "1"}, {"New", "True"}});
+  {
+    // The header counts rows the file does not hold.
+    std::fstream file(DataDir() + "orders.dbf", std::ios::in | std::ios::out | std::ios::binary);
+    file.seekp(4);
+    file.write("\x10\x27\0\0", 4);
+  }
+  const std::string page = Save("General", {{"Name", "Acme Ltd"}});
+  EXPECT_TRUE(Has(page, "General tab saved.")) << page;
+  EXPECT_TRUE(Has(page, "The new orders cannot be counted: ")) << page;
+  EXPECT_TRUE(Has(page, "Current Client: ACME"));
+  EXPECT_EQ(ClientRow("client", {"Name"})["Name"], "Acme Ltd");
 }
 
 TEST_F(EditorTest, TheAddOnTabIsShownForAnActivePlusRowOnly) {

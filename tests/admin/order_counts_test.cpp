@@ -1,6 +1,7 @@
 // The new-orders notice and the order list's counts, read through the orders' tags, against a
 // scan of the table after each way its rows change: an order opened, orders appended by another
 // program, an order deleted, a bulk deletion, a reindex, tag files lost.
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -8,6 +9,7 @@
 
 #include "admin/maintenance_fixture.h"
 #include "support/child_process.h"
+#include "support/db_test_support.h"
 
 namespace tvr::admin::testing {
 namespace {
@@ -53,6 +55,21 @@ class OrderCountsTest : public MaintenanceTest, public ::testing::WithParamInter
                         {"New", fresh ? "T" : "F"}});
     }
     Append("orders", orders);
+  }
+  // Another program appends an order of `client` by the steps of docs/locking.md and holds
+  // the append lock, the row still flagged deleted, while the order list and the notice read.
+  void AppendWhileThePagesRead(const std::string& client) {
+    const std::string command =
+        engine::testing::ShellQuote(tvr::testing::BuiltProgram("peer_append_tool")) + " " +
+        engine::testing::ShellQuote(DataDir() + "orders.dbf") + " 1500 code=" + client +
+        " OrderNo=6000 orderdate=20250301 OrderTime=12:00:00 New=T";
+    FILE* peer = ::popen(command.c_str(), "r");
+    ASSERT_NE(peer, nullptr);
+    char line[64] = {};
+    EXPECT_NE(std::fgets(line, sizeof line, peer), nullptr);
+    List(client);
+    Notice(client);
+    EXPECT_EQ(::pclose(peer), 0);
   }
   void DeleteOrdersNow(Form choice) {
     choice.push_back({"ConfirmDelete", "Y"});
@@ -122,6 +139,8 @@ const Scenario kScenarios[] = {
        t.AppendForeign("ACME", 2, false);
        t.AppendForeign("BETA", 1, true);
      }},
+    {"OrderAppendedByAnotherProgramWhileThePagesRead",
+     [](OrderCountsTest& t) { t.AppendWhileThePagesRead("ACME"); }},
     {"OrderDeleted",
      [](OrderCountsTest& t) {
        t.List("ACME", {{"OrderNo", "1004"}, {"OrderAction", "Delete Order Now"}});

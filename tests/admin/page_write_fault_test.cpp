@@ -65,7 +65,9 @@ class PageWriteFaultTest : public InProcessPageTest {
 
   // Runs the loop over the request; `sound` checks the tables a failed run left (given the
   // tables before and after an unfailed run), `completed` those after the request was sent
-  // again (by default: as after the unfailed run). Returns the number of writes of the request.
+  // again (by default: as after the unfailed run). A failed write that only a read made (a tag
+  // brought up to date) fails nothing: the request then does what the unfailed run did.
+  // Returns the number of writes of the request.
   int EveryWriteFailing(
       const std::string& path, const Form& form,
       const std::map<std::string, std::vector<std::string>>& columns, const std::string& done,
@@ -92,8 +94,14 @@ class PageWriteFaultTest : public InProcessPageTest {
         EXPECT_EQ(Read(columns), after);
         break;
       }
+      if (Has(page, done)) {
+        // The write that failed brought a tag up to date for a read (the tags were behind
+        // rows another program appended): the read went without the tag, and the request did
+        // all it does.
+        EXPECT_EQ(Read(columns), after);
+        continue;
+      }
       EXPECT_TRUE(Has(page, "Error Number =  61")) << page;
-      EXPECT_FALSE(Has(page, done));
       const Tables found = Read(columns);
       sound(before, after, found);
       EXPECT_EQ(tvr::testing::ReadFile(Ini()), ini);

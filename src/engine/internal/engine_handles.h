@@ -128,7 +128,8 @@ struct DATA4 {
   bool eof = false;
   bool appending = false;  // between d4appendStartVB and d4append
 
-  std::uint64_t writes = 0;  // rows this table wrote
+  std::uint64_t writes = 0;              // rows this table wrote
+  bool stale_tag_files_removed = false;  // RemoveStaleTagFiles ran for this open table
 
   // Read-ahead of consecutive records for walks in record order. Every new walk and every
   // append bumps the generation, which drops what queries read ahead; a row written in place
@@ -225,6 +226,15 @@ void RebuildTag(DATA4& data, const TAG4& tag, std::uint32_t count);
 std::vector<bool> RebuildTags(DATA4& data, const std::vector<const TAG4*>& tags,
                               std::uint32_t count, bool skip_denied);
 std::string KeyOf(const TAG4& tag, const char* record);
+// The digest a tag's stamp keeps of the last row it covers (docs/locking.md): of the row's
+// columns but its memo pointers (the flag byte is no column), never 0. RowDigestOf reads row
+// `recno` for it (0 for row 0).
+std::uint32_t RowDigest(const DbfTable& table, const char* record);
+std::uint32_t RowDigestOf(DbfTable& table, std::uint32_t recno);
+// Removes the temporary files "<tag file>.tmp.<pid>" of the table's tags whose process ended
+// (killed while it rebuilt one), once per open table; the caller holds the exclusive index
+// lock, which every builder of the table's tags takes.
+void RemoveStaleTagFiles(DATA4& data);
 // Writes the key of `record` into `key` (tag.key_length bytes).
 void KeyInto(const TAG4& tag, const char* record, char* key);
 // The parts of the key `expression` over the table's columns, or Failure 5 naming the

@@ -26,6 +26,7 @@ constexpr std::size_t kKeyTypeAt = 16;       // u16, 0 = character
 constexpr std::size_t kGroupLengthAt = 18;   // u32
 constexpr std::size_t kUniqueAt = 23;        // u8
 constexpr std::size_t kExpressionAt = 24;    // NUL-terminated text
+constexpr std::size_t kRowDigestAt = 504;    // u32, the digest of the stamp's last row
 constexpr std::size_t kStampAt = 508;        // u32, the engine's stamp
 // Node blocks.
 constexpr std::size_t kEntriesAt = 4;  // after the u32 key count
@@ -93,7 +94,7 @@ Header ParseHeader(const unsigned char* b, std::uint64_t file_size, const std::s
   }
   if (h.root < 1 || h.root >= h.blocks) ThrowDamaged(path, "root block out of range");
   const auto* text = reinterpret_cast<const char*>(b + kExpressionAt);
-  const void* end = std::memchr(text, 0, kStampAt - kExpressionAt);
+  const void* end = std::memchr(text, 0, kRowDigestAt - kExpressionAt);
   if (end == nullptr) ThrowDamaged(path, "key expression not terminated");
   h.expression.assign(text, static_cast<const char*>(end));
   if (h.expression.empty()) ThrowDamaged(path, "no key expression");
@@ -859,7 +860,7 @@ void CheckBuildArguments(std::string_view key_expression, int key_length) {
 }  // namespace
 
 void NdxIndex::Build(const std::string& path, std::string_view key_expression, int key_length,
-                     std::vector<Entry> entries, std::uint32_t stamp) {
+                     std::vector<Entry> entries, std::uint32_t stamp, std::uint32_t row_digest) {
   CheckBuildArguments(key_expression, key_length);
   for (Entry& e : entries) {
     if (e.recno == 0) throw Failure(err::kInvalidCall, "Record number 0 in an index");
@@ -875,7 +876,7 @@ void NdxIndex::Build(const std::string& path, std::string_view key_expression, i
                             }),
                 entries.end());
   std::size_t next = 0;
-  BuildSorted(path, key_expression, key_length, entries.size(), stamp,
+  BuildSorted(path, key_expression, key_length, entries.size(), stamp, row_digest,
               [&](char* key, std::uint32_t& recno) {
                 std::memcpy(key, entries[next].key.data(), static_cast<std::size_t>(key_length));
                 recno = entries[next].recno;
@@ -884,7 +885,7 @@ void NdxIndex::Build(const std::string& path, std::string_view key_expression, i
 }
 
 void NdxIndex::BuildSorted(const std::string& path, std::string_view key_expression, int key_length,
-                           std::uint64_t count, std::uint32_t stamp,
+                           std::uint64_t count, std::uint32_t stamp, std::uint32_t row_digest,
                            const std::function<void(char* key, std::uint32_t& recno)>& next) {
   CheckBuildArguments(key_expression, key_length);
   if (count >= UINT32_MAX) throw Failure(err::kInvalidCall, "Too many entries for an index");
@@ -916,6 +917,7 @@ void NdxIndex::BuildSorted(const std::string& path, std::string_view key_express
   StoreLittle32(header + kGroupLengthAt, static_cast<std::uint32_t>(group));
   header[kUniqueAt] = 0;
   std::memcpy(header + kExpressionAt, key_expression.data(), key_expression.size());
+  StoreLittle32(header + kRowDigestAt, row_digest);
   StoreLittle32(header + kStampAt, stamp);
   out.WriteAt(0, header, kBlockSize);
   out.Truncate(std::uint64_t{loader.blocks()} * kBlockSize);
@@ -934,17 +936,18 @@ std::unique_ptr<NdxIndex> NdxIndex::Open(const std::string& path, bool writable)
       new NdxIndex(std::move(file), std::move(h.expression), h.key_length, writable));
 }
 
-std::uint32_t NdxIndex::ReadStamp() const {
-  unsigned char b[4];
-  if (file_.ReadAt(kStampAt, b, sizeof b) != sizeof b) ThrowDamaged(file_.path(), "no header");
-  return LoadLittle32(b);
+NdxIndex::Stamp NdxIndex::ReadStampAndDigest() const {
+  unsigned char b[8];
+  if (file_.ReadAt(kRowDigestAt, b, sizeof b) != sizeof b) ThrowDamaged(file_.path(), "no header");
+  return Stamp{LoadLittle32(b + 4), LoadLittle32(b)};
 }
 
-void NdxIndex::WriteStamp(std::uint32_t stamp) {
+void NdxIndex::WriteStamp(std::uint32_t stamp, std::uint32_t row_digest) {
   RequireWritable();
-  unsigned char b[4];
-  StoreLittle32(b, stamp);
-  file_.WriteAt(kStampAt, b, sizeof b);
+  unsigned char b[8];
+  StoreLittle32(b, row_digest);
+  StoreLittle32(b + 4, stamp);
+  file_.WriteAt(kRowDigestAt, b, sizeof b);
 }
 
 void NdxIndex::RequireWritable() const {

@@ -33,13 +33,13 @@ class NdxIndex {
   // is stored for the engine's staleness check. Throws Failure 5 for a key length outside
   // 1..100 or a record number 0, and the file layer's Failure (61 Disk full, ...) on I/O errors.
   static void Build(const std::string& path, std::string_view key_expression, int key_length,
-                    std::vector<Entry> entries, std::uint32_t stamp);
+                    std::vector<Entry> entries, std::uint32_t stamp, std::uint32_t row_digest = 0);
 
   // The same from `count` entries already in ascending (key, recno) order, without
   // duplicates, handed out one at a time by `next` (which fills key_length bytes of key and
   // the record number), so that building needs memory for a few blocks only.
   static void BuildSorted(const std::string& path, std::string_view key_expression, int key_length,
-                          std::uint64_t count, std::uint32_t stamp,
+                          std::uint64_t count, std::uint32_t stamp, std::uint32_t row_digest,
                           const std::function<void(char* key, std::uint32_t& recno)>& next);
 
   // Opens an existing file; nullptr when it does not exist. Throws Failure 3256 when the
@@ -53,10 +53,18 @@ class NdxIndex {
   // A 32-bit value the engine keeps in the header's unused bytes to tell whether the index
   // still matches its table: the table's record count when the tag last took in its rows, or
   // kDirtyStamp while the tag is being changed (a tag found so was cut short and is rebuilt).
-  // Build writes it; these read and rewrite it alone.
+  // Beside it the engine keeps a digest of the last row the stamp covers (row number `stamp`),
+  // so that a table packed and grown again past the stamp shows; 0 when none is kept (files
+  // written before the engine kept it, or a tag of no rows). Build writes both; these read and
+  // rewrite them alone, WriteStamp both in one write.
   static constexpr std::uint32_t kDirtyStamp = 0xFFFFFFFFu;
-  std::uint32_t ReadStamp() const;
-  void WriteStamp(std::uint32_t stamp);
+  struct Stamp {
+    std::uint32_t count = kDirtyStamp;
+    std::uint32_t row_digest = 0;
+  };
+  std::uint32_t ReadStamp() const { return ReadStampAndDigest().count; }
+  Stamp ReadStampAndDigest() const;
+  void WriteStamp(std::uint32_t stamp, std::uint32_t row_digest = 0);
 
   // Adds the entry (key, recno); does nothing when it is there already. recno 0 is Failure 5.
   void Insert(std::string_view key, std::uint32_t recno);

@@ -69,6 +69,7 @@ class TableLocks {
   void LockIndex(bool exclusive);
   void UnlockIndex();
   bool HoldsIndexExclusive() const { return index_depth_ > 0 && index_exclusive_; }
+  bool HoldsAppend() const { return append_depth_ > 0; }
 
   // Shared locks on the records [first, first + count) through the read-only file, for a
   // consistent read of them. False when a writer holds one of them (after a few short tries).

@@ -131,7 +131,7 @@ class WriterLock {
  public:
   explicit WriterLock(const std::string& path) {
     const std::string lock_path = path + ".lock";
-    fd_ = ::open(lock_path.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0666);
+    fd_ = OpenDescriptor(lock_path, O_RDONLY | O_CREAT | O_CLOEXEC, 0666);
     if (fd_ < 0) ThrowErrno(errno, lock_path);
     while (::flock(fd_, LOCK_EX) != 0) {
       if (errno != EINTR) {

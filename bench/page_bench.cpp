@@ -1,6 +1,6 @@
 // Times whole CGI requests of the installed administration program next to a trivial CGI
 // program (the floor), interleaved, and prints each page's median, its ratio to the floor's and
-// its peak resident memory. scripts/bench-pages drives it; see the README, "Benchmarks".
+// its peak resident memory. scripts/bench-pages drives it; see docs/benchmarks.md.
 //
 //   page_bench build DIR ORDERS [OF_CLIENT [NEW]]
 //                                   lays down DIR: cgi-bin/tulvar.ini (AdminDir = DIR/data/),

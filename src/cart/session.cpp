@@ -56,8 +56,9 @@ void DatabaseSession::OpenStandingRecordsets(std::string_view admin_dir) {
   OpenDatabases(admin_dir);
   client_rs_ = dbf_->OpenRecordset("client");
   client_rs_->Index("code");
-  payment_rs_ = dbf_->OpenRecordset("payment");
-  plus_rs_ = dbf_->OpenRecordset("plus");
+  // The whole payment and plus tables are opened when first asked for: a request for a
+  // client's pages reopens them on the client's rows first, so it opens each once.
+  whole_tables_ = true;
 }
 
 CBRecordset DatabaseSession::OpenStanding(std::string_view table, std::string_view client_code) {
@@ -84,7 +85,13 @@ void DatabaseSession::CloseStandingRecordsets() {
 }
 
 CBRecordset& DatabaseSession::ClientRS() { return Standing(client_rs_, "client"); }
-CBRecordset& DatabaseSession::PaymentRS() { return Standing(payment_rs_, "payment"); }
-CBRecordset& DatabaseSession::PlusRS() { return Standing(plus_rs_, "plus"); }
+CBRecordset& DatabaseSession::PaymentRS() {
+  if (!payment_rs_ && whole_tables_) payment_rs_ = dbf_->OpenRecordset("payment");
+  return Standing(payment_rs_, "payment");
+}
+CBRecordset& DatabaseSession::PlusRS() {
+  if (!plus_rs_ && whole_tables_) plus_rs_ = dbf_->OpenRecordset("plus");
+  return Standing(plus_rs_, "plus");
+}
 
 }  // namespace tvr::cart

@@ -64,7 +64,9 @@ class DatabaseSession {
   DBF& Database();
 
   // OpenDatabases, then the standing recordsets over the whole tables client (ordered by its
-  // tag "code"), payment and plus, e.g. to tell whether any client exists yet.
+  // tag "code"), payment and plus, e.g. to tell whether any client exists yet. The payment and
+  // plus tables are opened at the first PaymentRS() or PlusRS() that finds them not reopened
+  // on a client's rows, so a request opens each of them once.
   void OpenStandingRecordsets(std::string_view admin_dir);
   // Re-opens the client recordset on the rows of `client_code` (at most one; Eof when none).
   // The earlier recordset's table is closed first, writing a change still pending
@@ -90,6 +92,7 @@ class DatabaseSession {
   std::optional<CBRecordset> client_rs_;
   std::optional<CBRecordset> payment_rs_;
   std::optional<CBRecordset> plus_rs_;
+  bool whole_tables_ = false;  // OpenStandingRecordsets was called
 };
 
 }  // namespace tvr::cart

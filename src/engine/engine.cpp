@@ -578,6 +578,7 @@ TAG4* d4tagCreate(DATA4* data, const TAG4INFO* info) {
   // An empty tag stamped dirty first, so that a crash before it is filled leaves a tag the
   // next open rebuilds; then filled from the rows.
   NdxIndex::Build(path, expression, key_length, {}, NdxIndex::kDirtyStamp);
+  data->cb->listed_directory.clear();  // the directory has a file more
   TAG4& tag = AddTag(*data, platform::LowerCase(info->name), path, expression);
   RebuildTag(*data, tag, CurrentCount(*data));
   data->tag_walk_valid = false;

@@ -450,7 +450,12 @@ void OpenTags(DATA4& data) {
   if (dir.empty()) dir = ".";
   const std::string table = table_path.stem().string();
   std::vector<std::pair<std::string, std::string>> found;  // tag name, path
-  for (const std::string& file : platform::ListDirectoryNames(dir)) {
+  CODE4& cb = *data.cb;
+  if (cb.listed_directory != dir.string()) {
+    cb.listed_names = platform::ListDirectoryNames(dir);
+    cb.listed_directory = dir.string();
+  }
+  for (const std::string& file : cb.listed_names) {
     if (auto name = TagNameOf(file, table)) {
       found.emplace_back(std::move(*name), (dir / file).string());
     }
@@ -473,6 +478,7 @@ void OpenTags(DATA4& data) {
       const std::vector<bool> there = BuildMissingTags(data, missing, paths);
       for (std::size_t m = 0; m < missing.size(); ++m) {
         if (!there[m]) continue;
+        cb.listed_directory.clear();  // the directory has a file more
         found.emplace_back(platform::LowerCase(missing[m]->name), paths[m]);
         expressions.push_back(missing[m]->expression);
       }

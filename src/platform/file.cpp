@@ -20,6 +20,9 @@ namespace {
 // A temporary file is named "<target>" + kTemporaryMark + "<pid of its writer>".
 constexpr char kTemporaryMark[] = ".tmp.";
 
+int g_open_faults = 0;
+int g_open_fault_errno = 0;
+
 int g_fault_countdown = 0;
 int g_fault_errno = 0;
 bool g_fault_sticky = false;
@@ -63,6 +66,30 @@ std::string DirectoryPart(const std::string& path) {
 
 }  // namespace
 
+int OpenDescriptor(const std::string& path, int flags, unsigned permissions) {
+  int stale = 0;
+  for (;;) {
+    int fd = -1;
+    if (g_open_faults > 0) {
+      --g_open_faults;
+      errno = g_open_fault_errno;
+    } else {
+      fd = ::open(path.c_str(), flags, static_cast<mode_t>(permissions));
+    }
+    if (fd >= 0) return fd;
+    if (errno == EINTR) continue;
+    // A file replaced by another machine of a shared file system can leave this one holding a
+    // handle of the old file for its name; the open looks the name up again.
+    if (errno == ESTALE && ++stale < kStaleOpenAttempts) continue;
+    return -1;
+  }
+}
+
+void InjectOpenFailureForTesting(int count, int error_number) {
+  g_open_faults = count;
+  g_open_fault_errno = error_number;
+}
+
 void InjectWriteFailureForTesting(int countdown, int error_number, bool sticky) {
   g_fault_countdown = countdown;
   g_fault_errno = error_number;
@@ -87,14 +114,14 @@ File::File(const std::string& path, Mode mode, unsigned permissions) : path_(pat
       flags |= O_RDWR | O_CREAT | O_TRUNC;
       break;
   }
-  fd_ = ::open(path.c_str(), flags, static_cast<mode_t>(permissions));
+  fd_ = OpenDescriptor(path, flags, permissions);
   if (fd_ < 0) ThrowErrno(errno, path);
 }
 
 File File::OpenIfExists(const std::string& path, Mode mode) {
   File f;
   int flags = O_CLOEXEC | (mode == Mode::kReadOnly ? O_RDONLY : O_RDWR);
-  int fd = ::open(path.c_str(), flags);
+  int fd = OpenDescriptor(path, flags, 0);
   if (fd < 0) {
     if (errno == ENOENT) return f;
     ThrowErrno(errno, path);
@@ -303,11 +330,30 @@ void RenameFile(const std::string& from, const std::string& to) {
 }
 
 std::string ReadWholeFile(const std::string& path) {
-  File f = File::OpenIfExists(path, File::Mode::kReadOnly);
-  if (!f.is_open()) return {};
-  std::string content(f.Size(), '\0');
-  content.resize(f.ReadAt(0, content.data(), content.size()));
-  return content;
+  // Read through the descriptor, so that a handle gone stale between the open and the read
+  // (the file replaced from another machine of a shared file system) opens the name again.
+  for (int stale = 1;; ++stale) {
+    File f = File::OpenIfExists(path, File::Mode::kReadOnly);
+    if (!f.is_open()) return {};
+    struct stat st;
+    std::string content;
+    ssize_t n = -1;
+    if (::fstat(f.fd(), &st) == 0) {
+      content.resize(static_cast<std::size_t>(st.st_size));
+      std::size_t done = 0;
+      while (done < content.size()) {
+        n = ::pread(f.fd(), content.data() + done, content.size() - done, static_cast<off_t>(done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        done += static_cast<std::size_t>(n);
+      }
+      if (n >= 0 || content.empty()) {
+        content.resize(done);
+        return content;
+      }
+    }
+    if (errno != ESTALE || stale >= kStaleOpenAttempts) ThrowErrno(errno, path);
+  }
 }
 
 }  // namespace tvr::platform

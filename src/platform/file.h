@@ -26,6 +26,15 @@ namespace tvr::platform {
 // are never readable by every local user, whatever umask the web server hands down.
 inline constexpr unsigned kNewFilePermissions = 0660;
 
+// How many times an open that meets a stale handle (ESTALE: the file was replaced by another
+// machine of a shared file system) is tried before it fails. Every open of a table, memo, tag or
+// settings file goes through OpenDescriptor; an interrupted open (EINTR) is always tried again.
+inline constexpr int kStaleOpenAttempts = 5;
+
+// open(2) of `path` with `flags`, tried again on EINTR and up to kStaleOpenAttempts times on
+// ESTALE. Returns the descriptor, or -1 with errno set.
+int OpenDescriptor(const std::string& path, int flags, unsigned permissions);
+
 class File {
  public:
   enum class Mode {
@@ -155,6 +164,9 @@ std::string ReadWholeFile(const std::string& path);
 // every step of a ReplacementFile) from now fails with `error_number`, and so does every later
 // one while `sticky` is true. 0 switches it off.
 void InjectWriteFailureForTesting(int countdown, int error_number, bool sticky = false);
+// Test hook: the next `count` opens through OpenDescriptor fail with `error_number` without
+// reaching the file system. 0 switches it off.
+void InjectOpenFailureForTesting(int count, int error_number);
 // Test hook: true while an injected failure (not sticky) is armed and its write has not come yet
 // (a run that ends with it still pending made fewer writes than the countdown).
 bool WriteFailurePendingForTesting();

@@ -81,15 +81,18 @@ struct Range {
   std::size_t begin;
   std::size_t end;
 };
-std::optional<Range> FindSection(const Document& doc, std::string_view section) {
-  for (std::size_t i = 0; i < doc.lines.size(); ++i) {
-    auto name = SectionOf(doc.lines[i]);
+std::optional<Range> FindSection(const std::vector<std::string>& lines, std::string_view section) {
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    auto name = SectionOf(lines[i]);
     if (!name || !EqualsIgnoringCase(*name, section)) continue;
     std::size_t end = i + 1;
-    while (end < doc.lines.size() && !SectionOf(doc.lines[end])) ++end;
+    while (end < lines.size() && !SectionOf(lines[end])) ++end;
     return Range{i, i + 1, end};
   }
   return std::nullopt;
+}
+std::optional<Range> FindSection(const Document& doc, std::string_view section) {
+  return FindSection(doc.lines, section);
 }
 
 // Where new key lines of a section go: after its last line that is not blank.
@@ -131,7 +134,7 @@ class WriterLock {
  public:
   explicit WriterLock(const std::string& path) {
     const std::string lock_path = path + ".lock";
-    fd_ = ::open(lock_path.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0666);
+    fd_ = OpenDescriptor(lock_path, O_RDONLY | O_CREAT | O_CLOEXEC, 0666);
     if (fd_ < 0) ThrowErrno(errno, lock_path);
     while (::flock(fd_, LOCK_EX) != 0) {
       if (errno != EINTR) {
@@ -165,16 +168,14 @@ void Rewrite(const std::string& path, Durability durability, Change change) {
   ReplaceFileAtomically(path, new_text, durability);
 }
 
-}  // namespace
-
-std::string ReadProfileString(const std::string& path, std::string_view section,
-                              std::string_view key) {
-  Document doc = Document::Parse(ReadWholeFile(path));
-  auto range = FindSection(doc, TrimBlanksAndTabs(section));
+// The value of `key` in `section` of a file's lines, as ReadProfileString reads it.
+std::string LookUp(const std::vector<std::string>& lines, std::string_view section,
+                   std::string_view key) {
+  auto range = FindSection(lines, TrimBlanksAndTabs(section));
   if (!range) return {};
   key = TrimBlanksAndTabs(key);
   for (std::size_t i = range->begin; i < range->end; ++i) {
-    auto entry = EntryOf(doc.lines[i]);
+    auto entry = EntryOf(lines[i]);
     if (!entry || !EqualsIgnoringCase(entry->key, key)) continue;
     std::string_view value = entry->value;
     if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
@@ -184,6 +185,23 @@ std::string ReadProfileString(const std::string& path, std::string_view section,
     return std::string(value.substr(0, kMaxProfileValue));
   }
   return {};
+}
+
+}  // namespace
+
+std::string ReadProfileString(const std::string& path, std::string_view section,
+                              std::string_view key) {
+  return LookUp(Document::Parse(ReadWholeFile(path)).lines, section, key);
+}
+
+ProfileCopy ProfileCopy::Read(const std::string& path) {
+  ProfileCopy copy;
+  copy.lines_ = Document::Parse(ReadWholeFile(path)).lines;
+  return copy;
+}
+
+std::string ProfileCopy::Get(std::string_view section, std::string_view key) const {
+  return LookUp(lines_, section, key);
 }
 
 void WriteProfileString(const std::string& path, std::string_view section, std::string_view key,

@@ -50,6 +50,20 @@ struct ProfileEntry {
 std::string ReadProfileString(const std::string& path, std::string_view section,
                               std::string_view key);
 
+// A file's keys read once: one read and one parse of the file, then any number of lookups in
+// that copy, which never sees a later change of the file.
+class ProfileCopy {
+ public:
+  // Reads the file at `path` (an empty copy when it does not exist). Throws Failure when the
+  // file exists but cannot be read.
+  static ProfileCopy Read(const std::string& path);
+  // What ReadProfileString would have read from the file at the time of the copy.
+  std::string Get(std::string_view section, std::string_view key) const;
+
+ private:
+  std::vector<std::string> lines_;
+};
+
 // Sets `key` in `section` to `value` (replacing the value of an existing key in place, else
 // adding "key=value" at the end of the section); creates the file and the section when needed.
 // Every other line of the file stays as it was. Throws Failure when the file cannot be written;

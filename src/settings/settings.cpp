@@ -1,5 +1,7 @@
 #include "settings/settings.h"
 
+#include <optional>
+
 #include "platform/code_page.h"
 #include "platform/system.h"
 #include "settings/paths.h"
@@ -13,6 +15,8 @@ struct Loaded {
   std::string file;
   std::string program_directory;
   bool log = false;
+  // The settings file as this run read it; read again only after this process wrote it.
+  std::optional<platform::ProfileCopy> copy;
 };
 
 Loaded& State() {
@@ -45,6 +49,7 @@ void LoadSettings() {
   if (dir.size() > 1) dir.pop_back();
   state.program_directory = dir;
   state.file = SettingsFileIn(dir);
+  state.copy.reset();
   state.done = true;
   state.log = platform::EqualsIgnoringCase(GetSetting(kSectionMain, "Log", "1"), "1");
 }
@@ -57,24 +62,31 @@ bool LogSwitch() { return EnsureLoaded().log; }
 
 std::string GetSetting(std::string_view section, std::string_view key,
                        std::string_view default_value) {
-  std::string value = StripAtNul(platform::ReadProfileString(SettingsFilePath(), section, key));
+  const std::string& file = SettingsFilePath();
+  std::optional<platform::ProfileCopy>& copy = State().copy;
+  if (!copy) copy = platform::ProfileCopy::Read(file);
+  std::string value = StripAtNul(copy->Get(section, key));
   return value.empty() ? std::string(default_value) : value;
 }
 
 void SaveSetting(std::string_view section, std::string_view key, std::string_view value) {
+  State().copy.reset();
   platform::WriteProfileString(SettingsFilePath(), section, key, value);
 }
 
 void SaveSection(std::string_view section, const std::vector<platform::ProfileEntry>& entries) {
+  State().copy.reset();
   platform::WriteProfileSection(SettingsFilePath(), section, entries);
 }
 
 void RecordSection(std::string_view section, const std::vector<platform::ProfileEntry>& entries) {
+  State().copy.reset();
   platform::WriteProfileSection(SettingsFilePath(), section, entries,
                                 platform::Durability::kAtomic);
 }
 
 void ClearSection(std::string_view section) {
+  State().copy.reset();
   platform::WriteProfileSection(SettingsFilePath(), section, {});
 }
 

@@ -5,10 +5,12 @@
 // named "tulvar.ini" there is used when only that one exists). LoadSettings decides once per
 // run; every call below loads the settings first when that has not happened yet.
 //
-// Every read goes to the file (no caching), so a value saved earlier in the run is seen by later
-// reads. A key that is absent and a key with an empty value are the same to every reader.
-// Several processes share the file; each read and write is atomic (platform/profile.h), but a
-// multi-key save is not: use SaveSection when a whole section must change at once.
+// The file is read and parsed once per run, at the first read, and again after this process
+// writes it, so a value saved earlier in the run is seen by later reads; a change another
+// process makes meanwhile is not (a run is one request). A key that is absent and a key with an
+// empty value are the same to every reader. Several processes share the file; each read and write
+// is atomic (platform/profile.h), but a multi-key save is not: use SaveSection when a whole section
+// must change at once.
 #ifndef TVR_SETTINGS_SETTINGS_H_
 #define TVR_SETTINGS_SETTINGS_H_
 

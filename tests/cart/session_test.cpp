@@ -114,6 +114,8 @@ TEST_F(SessionTest, BuildsTheTagsTheCartKeepsWhenTheirFilesAreMissing) {
   {
     DatabaseSession session;
     session.OpenStandingRecordsets(admin_dir_);
+    session.PaymentRS();  // the whole payment and plus tables open when first asked for
+    session.PlusRS();
     session.ClientRS().MoveFirst();
     const std::string first = session.ClientRS().Fields("CODE").Value.ToText();
     if (may_be_stopped) {
@@ -129,6 +131,8 @@ TEST_F(SessionTest, BuildsTheTagsTheCartKeepsWhenTheirFilesAreMissing) {
 
   DatabaseSession session;
   session.OpenStandingRecordsets(admin_dir_);
+  session.PaymentRS();
+  session.PlusRS();
   EXPECT_NE(session.ClientRS().TagHandle, nullptr);
   session.ClientRS().MoveFirst();
   EXPECT_EQ(session.ClientRS().Fields("CODE").Value.ToText(), "ACME");

@@ -1,5 +1,5 @@
-// The README's demo command: in its checking form (the built program installed beside lighttpd,
-// pages fetched through the web server), and served in the foreground until Ctrl-C.
+// The demo command (docs/demo.md): in its checking form (the built program installed beside
+// lighttpd, pages fetched through the web server), and served in the foreground until Ctrl-C.
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>

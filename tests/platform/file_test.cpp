@@ -14,6 +14,7 @@
 #include "platform/append_file.h"
 #include "platform/failure.h"
 #include "platform/file_system.h"
+#include "platform/profile.h"
 #include "support/expect_failure.h"
 #include "support/temp_dir.h"
 
@@ -181,6 +182,60 @@ TEST(FileSystem, FailuresCarryTheClassicNumberAndNameTheFile) {
     EXPECT_NE(failure->description().find(c.text), std::string::npos)
         << failure->description() << ", case at line " << c.line;
   }
+}
+
+// A table, memo, tag or the settings file replaced from another machine of a shared file system
+// can make an open fail with a stale handle once or twice: the open is tried again, a bounded
+// number of times, and a handle that stays stale fails as a device error naming the file.
+TEST(OpenFile, StaleHandlesAreTriedAgainABoundedNumberOfTimes) {
+  TempDir dir;
+  const std::string table = dir.File("client.dbf");
+  const std::string settings = dir.File("tulvar.ini");
+  WriteFile(table, "rows");
+  WriteFile(settings, "[Main]\r\nAdminDir=/data/\r\n");
+  struct Open {
+    const char* what;
+    std::function<std::string()> call;
+    std::string expected;
+  };
+  const Open opens[] = {
+      {"File",
+       [&] {
+         File f(table, File::Mode::kReadWrite);
+         return std::string(f.path());
+       },
+       table},
+      {"OpenIfExists", [&] { return File::OpenIfExists(table, File::Mode::kReadOnly).path(); },
+       table},
+      {"ReadWholeFile", [&] { return ReadWholeFile(table); }, "rows"},
+      {"settings", [&] { return ReadProfileString(settings, "Main", "AdminDir"); }, "/data/"},
+      {"settings write",
+       [&] {
+         WriteProfileString(settings, "Main", "Log", "1");
+         return ReadProfileString(settings, "Main", "Log");
+       },
+       "1"},
+  };
+  for (const Open& open : opens) {
+    SCOPED_TRACE(open.what);
+    for (int error : {EINTR, ESTALE}) {
+      InjectOpenFailureForTesting(kStaleOpenAttempts - 1, error);
+      EXPECT_EQ(open.call(), open.expected);
+    }
+    InjectOpenFailureForTesting(kStaleOpenAttempts, ESTALE);
+    const auto failure = FailureOf([&] { open.call(); });
+    InjectOpenFailureForTesting(0, 0);
+    ASSERT_TRUE(failure);
+    EXPECT_EQ(failure->number(), err::kDeviceIo);
+    EXPECT_NE(failure->description().find(dir.path()), std::string::npos) << failure->description();
+  }
+  // Other failures are not tried again.
+  InjectOpenFailureForTesting(1, EACCES);
+  const auto refused = FailureOf([&] { File(table, File::Mode::kReadOnly); });
+  InjectOpenFailureForTesting(0, 0);
+  ASSERT_TRUE(refused);
+  EXPECT_EQ(refused->number(), err::kPermissionDenied);
+  EXPECT_EQ(ReadFile(table), "rows");
 }
 
 TEST(CurrentFailure, StandsForTheExceptionBeingHandled) {

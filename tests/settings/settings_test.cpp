@@ -44,9 +44,26 @@ TEST_F(SettingsTest, FileBesideTheProgramWinsOverTheWindowsDirectory) {
   }
 }
 
+// A run reads and parses the settings file once; another process's change made meanwhile is
+// not seen, this process's own writes are (the file is read again after each).
+TEST_F(SettingsTest, TheFileIsReadOncePerRunAndAgainAfterThisProcessWritesIt) {
+  WriteFile(BesideIni(), "[Main]\r\nA=1\r\nB=1\r\n");
+  LoadSettings();
+  EXPECT_EQ(GetSetting("Main", "A"), "1");
+  WriteFile(BesideIni(), "[Main]\r\nA=2\r\nB=2\r\n");
+  EXPECT_EQ(GetSetting("Main", "A"), "1");
+  EXPECT_EQ(GetSetting("Main", "B"), "1");
+  SaveSetting("Main", "C", "3");
+  EXPECT_EQ(GetSetting("Main", "A"), "2");
+  EXPECT_EQ(GetSetting("Main", "C"), "3");
+  RecordSection("Debug", {{"K", "v"}});
+  EXPECT_EQ(GetSetting("Debug", "K"), "v");
+}
+
 TEST_F(SettingsTest, EmptyAndAbsentValuesGiveTheDefault) {
   using namespace std::string_literals;
   WriteFile(BesideIni(), "[Main]\r\nEmpty=\r\nSet=x\r\nNul=ab\0cd\r\n"s);
+  LoadSettings();
   EXPECT_EQ(GetSetting("Main", "Empty", "dflt"), "dflt");
   EXPECT_EQ(GetSetting("Main", "Absent", "dflt"), "dflt");
   EXPECT_EQ(GetSetting("Main", "Absent"), "");

@@ -157,6 +157,11 @@ struct KeptTag {
 struct CODE4 {
   // By table name in lower case, without directory or ".dbf".
   std::vector<std::pair<std::string, std::vector<KeptTag>>> kept_tags;
+  // The names in the directory of the tables last listed for their tag files: a request opens
+  // all its tables in the system directory and lists it once. A tag another process makes
+  // meanwhile is still found (a kept tag missing from the listing is looked for by its name).
+  std::string listed_directory;
+  std::vector<std::string> listed_names;
   // Closed tables stay until code4initUndo, unless their owner frees them (FreeTable).
   std::vector<std::unique_ptr<DATA4>> tables;
   // Expires when the engine is freed: recordsets that own a table hold it weakly.

@@ -27,14 +27,14 @@ TEST_F(ValuesInQueriesTest, ShippingTypeNamedWithQueryWordsIsFoundEditedAndEmpti
     SCOPED_TRACE(name);
     PostShipping({{"NewShipType", name}, {"ShipTypeAction", "Add Type"}});
     std::string page = SaveGrid(name, "10", "5");
-    EXPECT_TRUE(Has(page, "name=\"value1\" value=\"5\"")) << page;
+    EXPECT_TRUE(Has(page, "name=\"value1\" aria-label=\"Charge 1\" value=\"5\"")) << page;
     EXPECT_EQ(
         Grid(),
         (std::vector<Row>{{{"shipname", name}, {"From", "0"}, {"To", "10"}, {"Value", "5"}}}));
 
     // The row drawn is the row stored: a change replaces it, zeros delete it.
     page = SaveGrid(name, "12", "6");
-    EXPECT_TRUE(Has(page, "name=\"value1\" value=\"6\"")) << page;
+    EXPECT_TRUE(Has(page, "name=\"value1\" aria-label=\"Charge 1\" value=\"6\"")) << page;
     EXPECT_EQ(
         Grid(),
         (std::vector<Row>{{{"shipname", name}, {"From", "0"}, {"To", "12"}, {"Value", "6"}}}));

@@ -958,8 +958,7 @@ int f4decimals(FIELD4* field) { return field ? field->desc.decimals : 0; }
 double f4double(FIELD4* field) {
   if (field == nullptr) return 0;
   std::string text(f4ptr(field), field->desc.length);
-  if (field->desc.type == 'L')
-    return LogicalTrue(text[0]);
+  if (field->desc.type == 'L') return LogicalTrue(text[0]);
   if (field->desc.type == 'M') return 0;
   return std::strtod(text.c_str(), nullptr);
 }

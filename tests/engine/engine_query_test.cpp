@@ -129,6 +129,22 @@ TEST_F(QueryTest, AQueryWalkedAgainSeesChangesMadeMeanwhile) {
   EXPECT_EQ(rows(), (std::vector<long>{301}));
 }
 
+// An open table looks at the file at a tag's name once; a peer that rebuilds the tag replaces
+// that file, and a key the peer then changes in place leaves the stamps as they were. The
+// table that still has the old file open must find the rows by their new keys all the same.
+TEST_F(QueryTest, ATagAPeerReplacedIsReadFromTheNewFile) {
+  EXPECT_EQ(Walk(tagged_, "code = \"ZED\""), (std::vector<long>{}));
+  auto engine = testing::NewEngine();
+  DATA4* peer = d4open(engine.get(), dir_.File("tagged").c_str());
+  NdxIndex::Open(dir_.File("tagged_code.ndx"), true)->WriteStamp(NdxIndex::kDirtyStamp);
+  EXPECT_EQ(Walk(peer, "code = \"BOB\"").size(), 60u);  // rebuilt: a new file at the name
+  ASSERT_EQ(d4go(peer, 3), 0);
+  f4assignNVB(d4field(peer, "code"), "ZED", 3);
+  d4close(peer);
+  EXPECT_EQ(Walk(tagged_, "code = \"ZED\""), (std::vector<long>{3}));
+  EXPECT_EQ(Walk(tagged_, "code = \"BOB\"").size(), 59u);
+}
+
 // A walk in tag order reads rows ahead while their record numbers ascend. It must give each
 // row as reading it alone does, and a row changed on the way must read changed when the walk
 // comes back to it from what was read ahead.

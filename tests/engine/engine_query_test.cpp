@@ -129,20 +129,21 @@ TEST_F(QueryTest, AQueryWalkedAgainSeesChangesMadeMeanwhile) {
   EXPECT_EQ(rows(), (std::vector<long>{301}));
 }
 
-// An open table looks at the file at a tag's name once; a peer that rebuilds the tag replaces
-// that file, and a key the peer then changes in place leaves the stamps as they were. The
-// table that still has the old file open must find the rows by their new keys all the same.
+// An open table looks at the file at a tag's name once, and takes a stamp it found up to date
+// at its word while it reads the same again. Another program changes the last row in place; a
+// peer finds its digest changed and rebuilds the tag, replacing the file. The table that still
+// has the old file open must find the row by its new key all the same.
 TEST_F(QueryTest, ATagAPeerReplacedIsReadFromTheNewFile) {
   EXPECT_EQ(Walk(tagged_, "code = \"ZED\""), (std::vector<long>{}));
+  std::string bytes = testing::ReadBytes(dir_.File("tagged.dbf"));
+  const std::size_t header = 32 + 7 * 32 + 1, length = 68;
+  bytes.replace(header + 299 * length + 1, 10, "ZED       ");
+  testing::WriteBytes(dir_.File("tagged.dbf"), bytes);
   auto engine = testing::NewEngine();
   DATA4* peer = d4open(engine.get(), dir_.File("tagged").c_str());
-  NdxIndex::Open(dir_.File("tagged_code.ndx"), true)->WriteStamp(NdxIndex::kDirtyStamp);
-  EXPECT_EQ(Walk(peer, "code = \"BOB\"").size(), 60u);  // rebuilt: a new file at the name
-  ASSERT_EQ(d4go(peer, 3), 0);
-  f4assignNVB(d4field(peer, "code"), "ZED", 3);
+  EXPECT_EQ(Walk(peer, "code = \"ZED\""), (std::vector<long>{300}));  // rebuilt anew
   d4close(peer);
-  EXPECT_EQ(Walk(tagged_, "code = \"ZED\""), (std::vector<long>{3}));
-  EXPECT_EQ(Walk(tagged_, "code = \"BOB\"").size(), 59u);
+  EXPECT_EQ(Walk(tagged_, "code = \"ZED\""), (std::vector<long>{300}));
 }
 
 // A walk in tag order reads rows ahead while their record numbers ascend. It must give each

@@ -512,7 +512,9 @@ void Dispatch(Ctx& ctx) {
 
 void CGI_Main(gateway::RequestState& state) {
   cart::DatabaseSession session(state.trace);  // the engine starts first
-  settings::LoadSettings();
+  // The settings were loaded with the request's variables (gateway/request.h) and the run's
+  // copy follows this process's own writes (the request's recording): loading them again would
+  // only read the file again.
   cart::RequestContext ctx(session, state);
   Dispatch(ctx);
 }

@@ -37,6 +37,10 @@ bool AdminPasswordProved(cart::RequestContext& ctx) {
 
 std::optional<std::string> StoredClientPassword(cart::RequestContext& ctx) {
   if (ctx.ClientCode.empty()) return std::nullopt;
+  // The client's row the request already stands on, when it has got that far.
+  if (engine::CBRecordset* client = ctx.session.ClientRowOf(ctx.ClientCode)) {
+    return cart::DecodePassword(client->Fields("password").Value.ToText());
+  }
   ctx.session.OpenDatabases(ctx.AdminDir);
   engine::CBRecordset rs = ctx.session.Database().OpenRecordset(
       "select * from client where code = " + engine::QuoteText(ctx.ClientCode));

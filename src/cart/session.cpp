@@ -54,6 +54,7 @@ DBF& DatabaseSession::Database() {
 void DatabaseSession::OpenStandingRecordsets(std::string_view admin_dir) {
   Note("Getting ready to open databases<br>");
   OpenDatabases(admin_dir);
+  client_code_.reset();
   client_rs_ = dbf_->OpenRecordset("client");
   client_rs_->Index("code");
   // The whole payment and plus tables are opened when first asked for: a request for a
@@ -67,7 +68,9 @@ CBRecordset DatabaseSession::OpenStanding(std::string_view table, std::string_vi
 }
 
 void DatabaseSession::ReopenClientRecordset(std::string_view client_code) {
+  client_code_.reset();
   client_rs_ = OpenStanding("client", client_code);
+  client_code_ = std::string(client_code);
   Note("Opened Client Database ...<br>");
 }
 
@@ -79,12 +82,19 @@ void DatabaseSession::ReopenPaymentAndPlusRecordsets(std::string_view client_cod
 }
 
 void DatabaseSession::CloseStandingRecordsets() {
+  client_code_.reset();
   for (std::optional<CBRecordset>* rs : {&client_rs_, &payment_rs_, &plus_rs_}) {
     if (*rs) (*rs)->DBClose();
   }
 }
 
 CBRecordset& DatabaseSession::ClientRS() { return Standing(client_rs_, "client"); }
+CBRecordset* DatabaseSession::ClientRowOf(std::string_view client_code) {
+  if (!client_rs_ || !client_code_ || *client_code_ != client_code || client_rs_->Eof()) {
+    return nullptr;
+  }
+  return &*client_rs_;
+}
 CBRecordset& DatabaseSession::PaymentRS() {
   if (!payment_rs_ && whole_tables_) payment_rs_ = dbf_->OpenRecordset("payment");
   return Standing(payment_rs_, "payment");

@@ -81,6 +81,10 @@ class DatabaseSession {
   CBRecordset& ClientRS();
   CBRecordset& PaymentRS();
   CBRecordset& PlusRS();
+  // The client recordset when ReopenClientRecordset put it on the rows of `client_code` (the
+  // same text) and it stands on that row, else nullptr: a page that needs the current client's
+  // row reads it there instead of opening the client table again.
+  CBRecordset* ClientRowOf(std::string_view client_code);
 
  private:
   CBRecordset OpenStanding(std::string_view table, std::string_view client_code);
@@ -90,6 +94,7 @@ class DatabaseSession {
   CODE4* engine_;
   std::optional<DBF> dbf_;
   std::optional<CBRecordset> client_rs_;
+  std::optional<std::string> client_code_;  // the code ReopenClientRecordset was given
   std::optional<CBRecordset> payment_rs_;
   std::optional<CBRecordset> plus_rs_;
   bool whole_tables_ = false;  // OpenStandingRecordsets was called

@@ -48,6 +48,17 @@ std::unique_ptr<NdxIndex> TryOpen(const TAG4& tag, bool writable) {
   }
 }
 
+// Stamps the tag file about to be replaced by a rebuild dirty: a process that keeps it open
+// for lookups (it looks at the file at the name once per open of the table) finds it not up
+// to date at its next lookup and opens the new file. A file that cannot be opened for writing
+// (damaged, missing) is left as it is; the rebuild says what stops it.
+void StampReplacedDirty(const TAG4& tag) {
+  try {
+    if (auto old = NdxIndex::Open(tag.path, true)) old->WriteStamp(NdxIndex::kDirtyStamp);
+  } catch (const Failure&) {
+  }
+}
+
 // Adds the keys of rows first .. last (appended by a program that does not keep the tags) to
 // `index`, then stamps it with `last` and the digest of that row. The tag is marked dirty
 // meanwhile, so that a crash halfway leaves a tag the next user rebuilds.
@@ -131,6 +142,9 @@ std::uint32_t RowDigestOf(DbfTable& table, std::uint32_t recno) {
 }
 
 NdxIndex* Reader(TAG4& tag) {
+  if (tag.reader_checked) return tag.reader.get();
+  tag.reader_checked = true;
+  tag.reader_verified = NdxIndex::Stamp{};
   struct stat st {};
   if (::stat(tag.path.c_str(), &st) != 0) {
     tag.reader.reset();
@@ -267,9 +281,13 @@ std::vector<bool> RebuildTags(DATA4& data, const std::vector<const TAG4*>& tags,
     KeySorter& sorter = *sorters[t];
     try {
       sorter.Start();
+      StampReplacedDirty(tag);
       NdxIndex::BuildSorted(tag.path, tag.expression, tag.key_length, sorter.size(), count, digest,
                             [&](char* key, std::uint32_t& recno) { sorter.Next(key, recno); });
       built[t] = true;
+      for (auto& own : data.tags) {
+        if (own.get() == &tag) own->reader_checked = false;  // its reader has the old file
+      }
     } catch (const Failure& f) {
       if (!skip_denied || !IsPermission(f)) throw;
     }
@@ -307,11 +325,17 @@ bool WithFreshTags(DATA4& data, bool for_change,
           NdxIndex* reader = Reader(*tag);
           if (reader != nullptr && reader->key_length() == tag->key_length) {
             const NdxIndex::Stamp stamp = reader->ReadStampAndDigest();
-            if (stamp.count == count && rows.Cover(stamp, count)) {
+            const NdxIndex::Stamp& verified = tag->reader_verified;
+            const bool seen = stamp.count != NdxIndex::kDirtyStamp &&
+                              stamp.count == verified.count &&
+                              stamp.row_digest == verified.row_digest;
+            if (stamp.count == count && (seen || rows.Cover(stamp, count))) {
+              tag->reader_verified = stamp;
               open.push_back(reader);
               continue;
             }
           }
+          tag->reader_checked = false;  // the next lookup looks at the file at the name again
           stale = true;
           break;
         }

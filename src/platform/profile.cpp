@@ -155,17 +155,20 @@ class WriterLock {
 // Runs `change` on the file's lines under the writers' lock and replaces the file with the
 // result. A change that leaves the text as it was writes nothing when it need not be durable
 // (the recording of a request repeated as it was); a durable one is written all the same, so
-// that it is on the disk once the call returns.
+// that it is on the disk once the call returns. Returns the lines the file holds once the call
+// returns (read and changed under the lock, so no other writer came between).
 template <typename Change>
-void Rewrite(const std::string& path, Durability durability, Change change) {
+std::vector<std::string> Rewrite(const std::string& path, Durability durability, Change change) {
   WriterLock lock(path);
   RemoveStaleTemporaryFiles(path);
   const std::string old_text = ReadWholeFile(path);
   Document doc = Document::Parse(old_text);
   change(doc);
   std::string new_text = doc.Text();
-  if (durability == Durability::kAtomic && new_text == old_text) return;
-  ReplaceFileAtomically(path, new_text, durability);
+  if (durability != Durability::kAtomic || new_text != old_text) {
+    ReplaceFileAtomically(path, new_text, durability);
+  }
+  return Document::Parse(new_text).lines;  // as a later read of the file parses it
 }
 
 // The value of `key` in `section` of a file's lines, as ReadProfileString reads it.
@@ -195,21 +198,20 @@ std::string ReadProfileString(const std::string& path, std::string_view section,
 }
 
 ProfileCopy ProfileCopy::Read(const std::string& path) {
-  ProfileCopy copy;
-  copy.lines_ = Document::Parse(ReadWholeFile(path)).lines;
-  return copy;
+  return ProfileCopy(Document::Parse(ReadWholeFile(path)).lines);
 }
 
 std::string ProfileCopy::Get(std::string_view section, std::string_view key) const {
   return LookUp(lines_, section, key);
 }
 
-void WriteProfileString(const std::string& path, std::string_view section, std::string_view key,
-                        std::string_view value, Durability durability) {
-  if (!StorableSection(section) || !StorableKey(key)) return;
+ProfileCopy WriteProfileString(const std::string& path, std::string_view section,
+                               std::string_view key, std::string_view value,
+                               Durability durability) {
+  if (!StorableSection(section) || !StorableKey(key)) return ProfileCopy::Read(path);
   section = TrimBlanksAndTabs(section);
   key = TrimBlanksAndTabs(key);
-  Rewrite(path, durability, [&](Document& doc) {
+  return ProfileCopy(Rewrite(path, durability, [&](Document& doc) {
     auto range = FindSection(doc, section);
     if (!range) {
       doc.lines.push_back("[" + std::string(section) + "]");
@@ -226,18 +228,18 @@ void WriteProfileString(const std::string& path, std::string_view section, std::
     }
     auto at = InsertionPoint(doc, *range);
     doc.lines.insert(doc.lines.begin() + static_cast<std::ptrdiff_t>(at), KeyLine(key, value));
-  });
+  }));
 }
 
-void WriteProfileSection(const std::string& path, std::string_view section,
-                         const std::vector<ProfileEntry>& entries, Durability durability) {
-  if (!StorableSection(section)) return;
+ProfileCopy WriteProfileSection(const std::string& path, std::string_view section,
+                                const std::vector<ProfileEntry>& entries, Durability durability) {
+  if (!StorableSection(section)) return ProfileCopy::Read(path);
   section = TrimBlanksAndTabs(section);
   std::vector<std::string> key_lines;
   for (const ProfileEntry& e : entries) {
     if (StorableKey(e.key)) key_lines.push_back(KeyLine(e.key, e.value));
   }
-  Rewrite(path, durability, [&](Document& doc) {
+  return ProfileCopy(Rewrite(path, durability, [&](Document& doc) {
     auto range = FindSection(doc, section);
     if (!range) {
       doc.lines.push_back("[" + std::string(section) + "]");
@@ -257,7 +259,7 @@ void WriteProfileSection(const std::string& path, std::string_view section,
     doc.lines.erase(first, last);
     doc.lines.insert(doc.lines.begin() + static_cast<std::ptrdiff_t>(range->begin), body.begin(),
                      body.end());
-  });
+  }));
 }
 
 }  // namespace tvr::platform

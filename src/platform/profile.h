@@ -61,22 +61,31 @@ class ProfileCopy {
   std::string Get(std::string_view section, std::string_view key) const;
 
  private:
+  friend ProfileCopy WriteProfileString(const std::string&, std::string_view, std::string_view,
+                                        std::string_view, Durability);
+  friend ProfileCopy WriteProfileSection(const std::string&, std::string_view,
+                                         const std::vector<ProfileEntry>&, Durability);
+  explicit ProfileCopy(std::vector<std::string> lines) : lines_(std::move(lines)) {}
+  ProfileCopy() = default;
   std::vector<std::string> lines_;
 };
 
 // Sets `key` in `section` to `value` (replacing the value of an existing key in place, else
 // adding "key=value" at the end of the section); creates the file and the section when needed.
 // Every other line of the file stays as it was. Throws Failure when the file cannot be written;
-// the file then stays as it was.
-void WriteProfileString(const std::string& path, std::string_view section, std::string_view key,
-                        std::string_view value, Durability durability = Durability::kDurable);
+// the file then stays as it was. Returns a copy of the file as this write left it (read and
+// changed under the writers' lock), so the writer needs not read the file again.
+ProfileCopy WriteProfileString(const std::string& path, std::string_view section,
+                               std::string_view key, std::string_view value,
+                               Durability durability = Durability::kDurable);
 
 // Replaces every key of `section` by `entries`, in their order, in one write (comment lines of
 // the section stay); creates the file and the section when needed. An empty `entries` empties
-// the section. Entries that cannot be stored are left out. Throws like WriteProfileString.
-void WriteProfileSection(const std::string& path, std::string_view section,
-                         const std::vector<ProfileEntry>& entries,
-                         Durability durability = Durability::kDurable);
+// the section. Entries that cannot be stored are left out. Throws and returns like
+// WriteProfileString.
+ProfileCopy WriteProfileSection(const std::string& path, std::string_view section,
+                                const std::vector<ProfileEntry>& entries,
+                                Durability durability = Durability::kDurable);
 
 }  // namespace tvr::platform
 

@@ -15,7 +15,8 @@ struct Loaded {
   std::string file;
   std::string program_directory;
   bool log = false;
-  // The settings file as this run read it; read again only after this process wrote it.
+  // The settings file as this run read it, or as this process last wrote it (the writer knows
+  // what the file holds after its write: it read and changed it under the writers' lock).
   std::optional<platform::ProfileCopy> copy;
 };
 
@@ -71,23 +72,23 @@ std::string GetSetting(std::string_view section, std::string_view key,
 
 void SaveSetting(std::string_view section, std::string_view key, std::string_view value) {
   State().copy.reset();
-  platform::WriteProfileString(SettingsFilePath(), section, key, value);
+  State().copy = platform::WriteProfileString(SettingsFilePath(), section, key, value);
 }
 
 void SaveSection(std::string_view section, const std::vector<platform::ProfileEntry>& entries) {
   State().copy.reset();
-  platform::WriteProfileSection(SettingsFilePath(), section, entries);
+  State().copy = platform::WriteProfileSection(SettingsFilePath(), section, entries);
 }
 
 void RecordSection(std::string_view section, const std::vector<platform::ProfileEntry>& entries) {
   State().copy.reset();
-  platform::WriteProfileSection(SettingsFilePath(), section, entries,
-                                platform::Durability::kAtomic);
+  State().copy = platform::WriteProfileSection(SettingsFilePath(), section, entries,
+                                               platform::Durability::kAtomic);
 }
 
 void ClearSection(std::string_view section) {
   State().copy.reset();
-  platform::WriteProfileSection(SettingsFilePath(), section, {});
+  State().copy = platform::WriteProfileSection(SettingsFilePath(), section, {});
 }
 
 }  // namespace tvr::settings

@@ -5,9 +5,11 @@
 // named "tulvar.ini" there is used when only that one exists). LoadSettings decides once per
 // run; every call below loads the settings first when that has not happened yet.
 //
-// The file is read and parsed once per run, at the first read, and again after this process
-// writes it, so a value saved earlier in the run is seen by later reads; a change another
-// process makes meanwhile is not (a run is one request). A key that is absent and a key with an
+// The file is read and parsed once per run, at the first read. A write of this process reads
+// the file anew under the writers' lock and keeps what it wrote as the run's copy, so a value
+// saved earlier in the run is seen by later reads without reading the file again; a change
+// another process makes meanwhile is seen only as far as a write of this run took it in (a run
+// is one request). A key that is absent and a key with an
 // empty value are the same to every reader. Several processes share the file; each read and write
 // is atomic (platform/profile.h), but a multi-key save is not: use SaveSection when a whole section
 // must change at once.

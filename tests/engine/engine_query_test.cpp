@@ -129,6 +129,23 @@ TEST_F(QueryTest, AQueryWalkedAgainSeesChangesMadeMeanwhile) {
   EXPECT_EQ(rows(), (std::vector<long>{301}));
 }
 
+// An open table looks at the file at a tag's name once, and takes a stamp it found up to date
+// at its word while it reads the same again. Another program changes the last row in place; a
+// peer finds its digest changed and rebuilds the tag, replacing the file. The table that still
+// has the old file open must find the row by its new key all the same.
+TEST_F(QueryTest, ATagAPeerReplacedIsReadFromTheNewFile) {
+  EXPECT_EQ(Walk(tagged_, "code = \"ZED\""), (std::vector<long>{}));
+  std::string bytes = testing::ReadBytes(dir_.File("tagged.dbf"));
+  const std::size_t header = 32 + 7 * 32 + 1, length = 68;
+  bytes.replace(header + 299 * length + 1, 10, "ZED       ");
+  testing::WriteBytes(dir_.File("tagged.dbf"), bytes);
+  auto engine = testing::NewEngine();
+  DATA4* peer = d4open(engine.get(), dir_.File("tagged").c_str());
+  EXPECT_EQ(Walk(peer, "code = \"ZED\""), (std::vector<long>{300}));  // rebuilt anew
+  d4close(peer);
+  EXPECT_EQ(Walk(tagged_, "code = \"ZED\""), (std::vector<long>{300}));
+}
+
 // A walk in tag order reads rows ahead while their record numbers ascend. It must give each
 // row as reading it alone does, and a row changed on the way must read changed when the walk
 // comes back to it from what was read ahead.

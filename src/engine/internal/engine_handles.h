@@ -49,6 +49,12 @@ struct TAG4 {
   // the file; a change in place is seen through the same open file).
   std::unique_ptr<NdxIndex> reader;
   std::uint64_t reader_device = 0, reader_inode = 0;
+  // The file at `path` is looked at once per open of the table, and again after a lookup
+  // found `reader` not up to date (a rebuild stamps the file it replaces dirty first).
+  bool reader_checked = false;
+  // The stamp of `reader` a lookup found up to date (the row it names had its digest): the
+  // same stamp found again within this open is not checked against the row again.
+  NdxIndex::Stamp reader_verified;
 };
 
 // The tags of a table as one call uses them, in the order of DATA4::tags.

@@ -115,5 +115,52 @@ TEST_F(OrderSearchTest, PagesOfAFoundSetCarryTheSearch) {
   EXPECT_TRUE(Has(page, "Showing 101 to 150.")) << page;
 }
 
+// The search compares the keys of the customer tags, reading only the rows of the orders
+// whose keys hold the text: it must find what a read of every customer row finds, after rows
+// appended by another program (which keeps no tags) and after the program's own changes.
+TEST_F(OrderSearchTest, FindsWhatAReadOfEveryRowFindsAfterAppendsAndChanges) {
+  EXPECT_EQ(Listed(Search("bergen")), std::vector<std::string>{"001001"});
+  const std::string company = std::string(72, 'x') + " Fjellstue Kro AS";  // past byte 80
+  const std::string email = std::string(87, 'y') + "@tail.example";        // bytes 88 to 100
+  const std::string long_text = std::string(60, 'x') + " Fjellstue";       // longer than 60
+  std::vector<ForeignRow> orders;
+  for (const char* number : {"003000", "003001", "003002", "003003", "003004"}) {
+    orders.push_back(OrderRow("ACME", number, {{"orderdate", "20250120"}}));
+  }
+  orders.push_back(OrderRow("BETA", "003005", {{"orderdate", "20250120"}}));
+  Append("orders", orders);
+  Append("customer", {OrderRow("ACME", "003000", {{"B_Company", company}}),
+                      OrderRow("ACME", "003001", {{"B_Email", email}}),
+                      OrderRow("ACME", "003002", {{"B_FName", "Mary Ann"}, {"B_LName", "Haddad"}}),
+                      // A second customer row of an order: its first row alone is searched.
+                      OrderRow("ACME", "001000", {{"B_City", "Tromsø"}}),
+                      OrderRow("ACME", "003003", {{"B_City", "Alta"}}),
+                      OrderRow("ACME", "003004", {{"B_City", "Alta"}}),
+                      OrderRow("BETA", "003005", {{"B_City", "Oslo"}})});
+  ASSERT_TRUE(
+      Has(OrdersPost("ACME", "acme1", {{"OrderNo", "003004"}, {"OrderAction", "Delete Order Now"}}),
+          "Order 003004 deleted."));
+  const struct {
+    std::string find;
+    std::vector<std::string> found;
+  } cases[] = {
+      {"fjellstue kro", {"003000"}},  // across the end of the first window
+      {"kro as", {"003000"}},         // the column's last bytes
+      {long_text, {"003000"}},        // longer than the windows' overlap
+      {"y@TAIL.EX", {"003001"}},
+      {"ann haddad", {"003002"}},  // the full name: the first name's last word and the last name
+      {"mary  ann h", {"003002"}},
+      {"haddad mary", {}},
+      {"troms\xD8", {}},  // not the order's first customer row
+      {"alta", {"003003"}},
+      {"oslo", {}},  // another client's
+      {"bergen", {"001001"}},
+      {"ann", {"003002", "001000"}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(Listed(Search(c.find)), c.found) << c.find;
+  }
+}
+
 }  // namespace
 }  // namespace tvr::admin::testing

@@ -24,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_system.h"
 #include "gateway/form.h"
 #include "gateway/request.h"
 #include "gateway/request_state.h"
@@ -133,29 +134,7 @@ std::string FormOf(const std::vector<std::string>& names) {
   return body;
 }
 
-// A CGI process without the process: its own environment and standard input, the page thrown
-// away.
-class BenchSystem : public tvr::platform::PosixSystem {
- public:
-  std::string program;
-  std::map<std::string, std::string, std::less<>> env;
-  std::string input;
-  std::size_t input_pos = 0;
-
-  std::string ModuleFileName() const override { return program; }
-  std::string GetEnv(std::string_view name) const override {
-    auto it = env.find(name);
-    return it == env.end() ? std::string() : it->second;
-  }
-  std::vector<std::string> Environment() const override { return {}; }
-  std::size_t ReadStdin(char* buffer, std::size_t size) override {
-    std::size_t n = std::min(size, input.size() - input_pos);
-    input.copy(buffer, n, input_pos);
-    input_pos += n;
-    return n;
-  }
-  void WriteStdout(std::string_view) override {}
-};
+using tvr::bench::BenchSystem;
 
 double ProcessorMs() {
   timespec now{};

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -12,20 +11,10 @@
 #include "engine/cb_recordset.h"
 #include "engine/row_reader.h"
 #include "engine/value.h"
+#include "platform/blanks.h"
 
 namespace tvr::admin {
 namespace {
-
-std::string_view Trimmed(std::string_view text) {
-  // Columns are mostly blank padding: the padding at the end is passed eight bytes at a time.
-  constexpr char kBlanks[8] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
-  while (text.size() >= 8 && std::memcmp(text.data() + text.size() - 8, kBlanks, 8) == 0) {
-    text.remove_suffix(8);
-  }
-  while (!text.empty() && (text.back() == ' ' || text.back() == '\0')) text.remove_suffix(1);
-  while (!text.empty() && (text.front() == ' ' || text.front() == '\0')) text.remove_prefix(1);
-  return text;
-}
 
 // The record numbers, ascending, of the client's rows of an order table: the entries of tag
 // `tag_name` that begin with the client's code and one of `rests`, or, when the tag cannot be
@@ -104,7 +93,7 @@ std::optional<std::int64_t> PlainCents(std::string_view text) {
 
 std::optional<std::int64_t> CentsOf(std::string_view text) {
   double number = 0;
-  text = Trimmed(text);
+  text = platform::TrimBlanks(text);
   if (std::optional<std::int64_t> plain = PlainCents(text)) return plain;
   if (text.empty() || !engine::ParseNumber(text, number) || !std::isfinite(number) ||
       std::fabs(number) > 9e13) {
